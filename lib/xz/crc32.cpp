@@ -30,23 +30,23 @@ uint32_t add_word(uint32_t crc, word value) {
 
 } // namespace
 
-uint32_t crc32(const void* data, size_t size, uint32_t before) {
+[[gnu::flatten]] uint32_t crc32(const void* data, size_t size, uint32_t before) {
     constexpr size_t stride = 4 * sizeof(word);
 
     const auto* next = static_cast<const uint8_t*>(data);
     const uint8_t* const end = next + size;
     uint32_t crc = ~before;
     while (next != end) {
-        crc = shift_out_byte(crc ^ *next++);
-        if (misalignment(next) != 0) {
-            continue;
-        }
-        for (size_t strides = static_cast<size_t>(end - next) / stride; strides != 0; --strides) {
+        if (misalignment(next) == 0 && static_cast<size_t>(end - next) > stride) {
             const auto* words = reinterpret_cast<const word*>(next);
-            crc = add_word(add_word(crc, words[0]), words[1]);
-            crc = add_word(add_word(crc, words[2]), words[3]);
-            next += stride;
+            next += static_cast<size_t>(end - next - 1) / stride * stride;
+            do {
+                crc = add_word(add_word(crc, words[0]), words[1]);
+                crc = add_word(add_word(crc, words[2]), words[3]);
+                words += 4;
+            } while (reinterpret_cast<const uint8_t*>(words) != next);
         }
+        crc = shift_out_byte(crc ^ *next++);
     }
     return ~crc;
 }

@@ -1,5 +1,8 @@
 #include "lib/xz/lzma2.h"
 
+#include "lib/xz/copy.h"
+#include "lib/xz/lzma.h"
+
 namespace xz {
 namespace {
 
@@ -46,10 +49,10 @@ chunk read_chunk_header(reader& in, uint32_t control) {
 /// Makes the resets that a packed chunk asks for. Every dictionary begins without properties.
 bool prepare_lzma(lzma_state& state, const chunk& header, bool& properties_known) {
     if (header.has_properties()) {
-        properties_known = set_lzma_properties(state, header.properties);
+        properties_known = state.set_properties(header.properties);
     }
     if (properties_known && header.control >= packed_with_reset) {
-        reset_lzma(state);
+        state.reset();
     }
     return properties_known;
 }
@@ -76,7 +79,7 @@ xz_ret decode_lzma2(lzma_state& state, uint32_t dictionary_size, reader& in, roo
         }
 
         if (!header.is_packed()) {
-            __builtin_memcpy(out.next, in.next, header.size);
+            copy_bytes(out.next, in.next, header.size);
         } else if (!prepare_lzma(state, header, properties_known) ||
                    !decode_lzma(state, in.next, header.size_in_stream,
                                 {dictionary_start, out.next, dictionary_size}, header.size)) {

@@ -1,7 +1,7 @@
 // LZMA2: a series of chunks, each stored as it is or packed with LZMA.
 #pragma once
 
-#include "lib/xz/lzma.h"
+#include "lib/xz/lzma_state.h"
 #include "lib/xz/reader.h"
 #include "lib/xz/xz.h"
 
