@@ -7,8 +7,18 @@ constexpr size_t instruction_size = 4;
 constexpr uint8_t branch_with_link = 0xeb; // The top byte of an unconditional BL
 constexpr size_t pc_lead = 8;              // How far the PC reads ahead of its instruction
 
-[[gnu::noinline]] void restore_branch(uint8_t* instruction, const uint8_t* block) {
-    const auto position = static_cast<size_t>(instruction - block);
+// Most instructions are no calls, and are passed over four at a time.
+constexpr size_t group_size = 4 * instruction_size;
+
+bool is_call(const uint8_t* instruction) {
+    return instruction[3] == branch_with_link;
+}
+
+bool group_has_call(const uint8_t* group) {
+    return is_call(group) || is_call(group + 4) || is_call(group + 8) || is_call(group + 12);
+}
+
+void restore_call(uint8_t* instruction, size_t position) {
     const auto target =
         static_cast<size_t>(instruction[0] | instruction[1] << 8 | instruction[2] << 16);
     const size_t offset = target - (position + pc_lead) / instruction_size;
@@ -21,10 +31,13 @@ constexpr size_t pc_lead = 8;              // How far the PC reads ahead of its 
 
 void restore_arm_branches(uint8_t* block, size_t size) {
     const uint8_t* const end = block + (size - size % instruction_size);
-#pragma GCC unroll 4
-    for (uint8_t* instruction = block; instruction != end; instruction += instruction_size) {
-        if (instruction[3] == branch_with_link) [[unlikely]] {
-            restore_branch(instruction, block);
+    const uint8_t* const last_group = size < group_size ? block : end - group_size;
+    for (uint8_t* next = block; next != end; next += instruction_size) {
+        while (next < last_group && !group_has_call(next)) {
+            next += group_size;
+        }
+        if (is_call(next)) {
+            restore_call(next, static_cast<size_t>(next - block));
         }
     }
 }

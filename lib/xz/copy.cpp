@@ -5,38 +5,44 @@
 namespace xz {
 namespace {
 
-constexpr size_t stride = 4 * sizeof(word);
+constexpr size_t stride = 2 * sizeof(word);
 
-/// Splices each word from two aligned ones, and so reads up to three bytes beyond either end of a
-/// misaligned `from`.
-void splice_strides(word* to, const uint8_t* from, size_t strides) {
-    const uint32_t down = 8 * misalignment(from);
-    const uint32_t up = 32 - down;
+/// Splices each word from two aligned ones if it must, and so reads up to three bytes beyond either
+/// end of `from`.
+void copy_strides(word* to, const word* end, const uint8_t* from) {
     const auto* in = reinterpret_cast<const word*>(from - misalignment(from));
-    word low = *in;
+    const uint32_t down = 8 * misalignment(from);
+    if (down == 0) {
+        do {
+            *to++ = *in++;
+        } while (to != end);
+        return;
+    }
+    const uint32_t up = 32 - down;
+    word last = *in;
     do {
-#pragma GCC unroll 4
-        for (size_t i = 0; i < stride / sizeof(word); ++i) {
-            const word high = *++in;
-            *to++ = low >> down | high << up;
-            low = high;
-        }
-    } while (--strides != 0);
+        const word middle = *++in;
+        *to++ = last >> down | middle << up;
+        last = *++in;
+        *to++ = middle >> down | last << up;
+    } while (to != end);
 }
 
 } // namespace
 
 void copy_bytes(uint8_t* to, const uint8_t* from, size_t size) {
-    // A margin at either end keeps the splicing within `from`.
-    const size_t head = 2 * sizeof(word) - misalignment(to);
-    size_t done = 0;
-    if (size >= head + stride + sizeof(word) && misalignment(from + head) != 0) {
-        const size_t strides = (size - head - sizeof(word)) / stride;
-        __builtin_memcpy(to, from, head);
-        splice_strides(reinterpret_cast<word*>(to + head), from + head, strides);
-        done = head + strides * stride;
+    // This many single bytes at either end keep the splicing within `from`.
+    constexpr size_t margin = sizeof(word);
+
+    for (size_t done = 0; done != size; ++done) {
+        if (done >= margin && misalignment(to + done) == 0 && size - done >= stride + margin) {
+            const size_t end = done + (size - done - margin) / stride * stride;
+            copy_strides(reinterpret_cast<word*>(to + done), reinterpret_cast<word*>(to + end),
+                         from + done);
+            done = end;
+        }
+        to[done] = from[done];
     }
-    __builtin_memcpy(to + done, from + done, size - done);
 }
 
 } // namespace xz

@@ -5,7 +5,7 @@
 
 [[gnu::visibility("default")]] uint32_t xz_crc32_table[256];
 
-[[gnu::cold]] void xz_crc32_init() {
+void xz_crc32_init() {
     constexpr uint32_t reflected_polynomial = 0xedb88320;
 
     for (uint32_t byte = 0; byte < 256; ++byte) {
@@ -31,7 +31,7 @@ uint32_t add_word(uint32_t crc, word value) {
 } // namespace
 
 [[gnu::flatten]] uint32_t crc32(const void* data, size_t size, uint32_t before) {
-    constexpr size_t stride = 4 * sizeof(word);
+    constexpr size_t stride = 2 * sizeof(word);
 
     const auto* next = static_cast<const uint8_t*>(data);
     const uint8_t* const end = next + size;
@@ -42,8 +42,7 @@ uint32_t add_word(uint32_t crc, word value) {
             next += static_cast<size_t>(end - next - 1) / stride * stride;
             do {
                 crc = add_word(add_word(crc, words[0]), words[1]);
-                crc = add_word(add_word(crc, words[2]), words[3]);
-                words += 4;
+                words += 2;
             } while (reinterpret_cast<const uint8_t*>(words) != next);
         }
         crc = shift_out_byte(crc ^ *next++);
