@@ -1,0 +1,108 @@
+#include "tests/xz/container.h"
+
+#include "tests/xz/reference.h"
+
+#include <cstring>
+#include <lzma.h>
+
+namespace {
+
+void append(bytes& to, const bytes& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+void append_word(bytes& to, size_t value) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        to.push_back(static_cast<uint8_t>(value >> shift));
+    }
+}
+
+void append_number(bytes& to, size_t value) {
+    for (; value >= 0x80; value >>= 7) {
+        to.push_back(static_cast<uint8_t>(value | 0x80));
+    }
+    to.push_back(static_cast<uint8_t>(value));
+}
+
+void pad(bytes& data) {
+    data.resize((data.size() + 3) / 4 * 4);
+}
+
+void append_sealed(test_stream& stream, const bytes& fields) {
+    const size_t begin = stream.content.size();
+    append(stream.content, fields);
+    stream.seals.push_back({begin, stream.content.size(), stream.content.size()});
+    append_word(stream.content, 0);
+}
+
+bytes block_header(const block_recipe& block, size_t unpacked_size) {
+    bytes header{0, 0};
+    if (block.states_packed_size) {
+        header[1] |= 0x40;
+        append_number(header, block.chunks.size());
+    }
+    if (block.states_unpacked_size) {
+        header[1] |= 0x80;
+        append_number(header, unpacked_size);
+    }
+    if (block.converter) {
+        header[1] |= 1;
+        append(header, {LZMA_FILTER_ARM, 0});
+    }
+    append(header, {LZMA_FILTER_LZMA2, 1, block.dictionary_property});
+    pad(header);
+    header.resize(header.size() + 4 * block.spare_header_words);
+    header[0] = static_cast<uint8_t>(header.size() / 4);
+    return header;
+}
+
+void append_block(test_stream& stream, const block_recipe& block, bool with_crc, bytes& index) {
+    const bytes unpacked = reference_unpack_chunks(block.chunks, block.converter);
+    stream.unpacked_size += unpacked.size();
+
+    stream.block_header = stream.content.size();
+    append_sealed(stream, block_header(block, unpacked.size()));
+    stream.chunks = stream.content.size();
+    append(stream.content, block.chunks);
+
+    append_number(index, stream.content.size() - stream.block_header + (with_crc ? 4 : 0));
+    append_number(index, unpacked.size());
+    pad(stream.content);
+    if (with_crc) {
+        append_word(stream.content, lzma_crc32(unpacked.data(), unpacked.size(), 0));
+    }
+}
+
+} // namespace
+
+void test_stream::reseal() {
+    for (const auto [begin, end, at] : seals) {
+        const uint32_t crc = lzma_crc32(&content[begin], end - begin, 0);
+        std::memcpy(&content[at], &crc, sizeof crc);
+    }
+}
+
+test_stream make_stream(const std::vector<block_recipe>& blocks, bool with_crc) {
+    const bytes flags{0, static_cast<uint8_t>(with_crc ? LZMA_CHECK_CRC32 : LZMA_CHECK_NONE)};
+    test_stream stream;
+    stream.content = {0xfd, '7', 'z', 'X', 'Z', 0};
+    append_sealed(stream, flags);
+
+    bytes index{0};
+    append_number(index, blocks.size());
+    for (const block_recipe& block : blocks) {
+        append_block(stream, block, with_crc, index);
+    }
+    pad(index);
+    stream.index = stream.content.size();
+    append_sealed(stream, index);
+
+    stream.footer = stream.content.size();
+    append_word(stream.content, 0);
+    append_word(stream.content, index.size() / 4);
+    append(stream.content, flags);
+    stream.seals.push_back({stream.footer + 4, stream.content.size(), stream.footer});
+    append(stream.content, {'Y', 'Z'});
+    stream.reseal();
+    return stream;
+}
