@@ -36,7 +36,7 @@ public:
                      "mcr p15, 0, %1, c2, c0, 0\n" // TTBR0
                      "mcr p15, 0, %2, c3, c0, 0\n" // DACR
                      "mcr p15, 0, %0, c8, c7, 0\n" // TLBIALL
-                     "mcr p15, 0, %0, c7, c10, 4"  // DSB
+                     "dsb"
                      :
                      : "r"(0), "r"(first_level_), "r"(1)
                      : "memory");
@@ -54,12 +54,7 @@ private:
 };
 
 void write_sctlr(uint32_t value) {
-    asm volatile("mcr p15, 0, %1, c7, c5, 4\n" // ISB
-                 "mcr p15, 0, %0, c1, c0, 0\n"
-                 "mcr p15, 0, %1, c7, c5, 4"
-                 :
-                 : "r"(value), "r"(0)
-                 : "memory");
+    asm volatile("isb; mcr p15, 0, %0, c1, c0, 0; isb" : : "r"(value) : "memory");
 }
 
 } // namespace

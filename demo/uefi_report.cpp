@@ -4,6 +4,7 @@
 #include "demo/kernel.h"
 #include "demo/runtime_call.h"
 #include "include/arm.h"
+#include "include/efi/tcg.h"
 #include "include/handover.h"
 
 #include <libfdt.h>
@@ -95,6 +96,20 @@ void report_tables(const efi::system_table& system, const firmware_map& map) {
     if (const auto* log = find_table<tpm_event_log_record>(system, tables, tpm_event_log_table)) {
         report_words("event log", {&log->size, (sizeof *log + log->size) / 4});
     }
+    // The table does not say how long it is. This much holds the few events of one boot.
+    if (const auto* events = find_table<uint32_t>(system, tables, efi::tcg2_final_events_table)) {
+        report_words("final events", {events, 256});
+    }
+}
+
+void report_clock() {
+    uint32_t low = 0;
+    uint32_t high = 0;
+    uint32_t frequency = 0;
+    asm volatile("mrrc p15, 1, %0, %1, c14\n" // CNTVCT
+                 "mrc p15, 0, %2, c14, c0, 0" // CNTFRQ
+                 : "=r"(low), "=r"(high), "=r"(frequency));
+    report_values("clock high, low and frequency", high, low, frequency);
 }
 
 /// Bus 0 of QEMU's "virt" board.
@@ -134,6 +149,7 @@ void report_uefi_handover(const entry_state& state) {
     });
     report_tables(*system, map);
     report_pci_bridges(tree);
+    report_clock();
 
     if ((state.cpsr & PSR_MODE_MASK) == PSR_MODE_SVC) {
         const variable_reading reading = read_secure_boot_variable(state, map, system->runtime);

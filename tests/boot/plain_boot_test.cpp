@@ -1,9 +1,9 @@
 // The shipped image, started in QEMU as a plain boot loader would start it.
 #include "include/arm.h"
 #include "include/layout.h"
-#include "tests/boot/kernel_checks.h"
 #include "tests/support/device_tree.h"
 #include "tests/support/image.h"
+#include "tests/support/kernel_checks.h"
 
 #include <algorithm>
 

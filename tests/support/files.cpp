@@ -70,9 +70,13 @@ bytes to_bytes(std::string_view text) {
     return {text.begin(), text.end()};
 }
 
+bytes to_bytes(const std::vector<uint32_t>& words) {
+    const auto* first = reinterpret_cast<const uint8_t*>(words.data());
+    return {first, first + words.size() * sizeof(uint32_t)};
+}
+
 bytes to_bytes(std::initializer_list<uint32_t> words) {
-    return {reinterpret_cast<const uint8_t*>(words.begin()),
-            reinterpret_cast<const uint8_t*>(words.end())};
+    return to_bytes(std::vector(words));
 }
 
 uint32_t word_at(std::span<const uint8_t> data, size_t offset) {

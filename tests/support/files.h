@@ -20,6 +20,7 @@ void write_file(const std::filesystem::path& path, std::span<const uint8_t> cont
 std::filesystem::path write_temporary(std::string_view name, std::span<const uint8_t> content);
 
 bytes to_bytes(std::string_view text);
+bytes to_bytes(const std::vector<uint32_t>& words);
 bytes to_bytes(std::initializer_list<uint32_t> words);
 uint32_t word_at(std::span<const uint8_t> data, size_t offset);
 std::string hex(uint64_t value);

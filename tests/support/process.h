@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -19,8 +20,9 @@ public:
     process& operator=(const process&) = delete;
     ~process();
 
-    /// Returns once the output holds `text`; throws if the program ends first.
+    /// Returns once `text` appears behind the last one awaited; throws if the program ends first.
     void wait_for(std::string_view text);
+    void wait_for_file(const std::filesystem::path& path) const;
     void type(std::string_view keys);
 
     /// Returns the exit status.
@@ -41,8 +43,10 @@ private:
     command_line command_;
     std::chrono::steady_clock::time_point deadline_;
     pid_t id_ = 0;
-    int channel_ = -1;
+    int keyboard_ = -1;
+    int screen_ = -1;
     std::string output_;
+    size_t awaited_ = 0;
 };
 
 /// Returns the program's output; throws unless it succeeds.
