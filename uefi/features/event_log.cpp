@@ -7,7 +7,7 @@
 #include <cstring>
 #include <span>
 
-// Sizes are summed in 64 bits here, so that no size in a log can wrap them around.
+// An event's size has 64 bits here, so that no number in a log can wrap it around.
 
 namespace {
 
@@ -66,17 +66,21 @@ uint64_t last_event_size(efi::log_format format, uint32_t location, uint32_t las
     return uint64_t{sizeof last} + last.data_size;
 }
 
-/// Stops at an event that cannot be sized, and once the sum has outgrown 32 bits.
-uint64_t final_events_size(const efi::final_events& table, const efi::spec_id_event& first) {
-    uint64_t sum = 0;
-    for (auto left = static_cast<int32_t>(table.count); left > 0 && sum <= UINT32_MAX; --left) {
-        const uint64_t size = crypto_agile_event_size(table.events + sum, first);
+/// Sums up to the first event that cannot be sized. Fails for one that ends beyond 4 GiB.
+bool sum_final_events(const efi::final_events& table, const efi::spec_id_event& first,
+                      uint32_t& sum) {
+    for (auto left = static_cast<int32_t>(table.count); left > 0; --left) {
+        const uint8_t* const event = table.events + sum;
+        const uint64_t size = crypto_agile_event_size(event, first);
         if (size == 0) {
             break;
         }
-        sum += size;
+        if (address_of(event) + size > address_space_size) {
+            return false;
+        }
+        sum += static_cast<uint32_t>(size);
     }
-    return sum;
+    return true;
 }
 
 void publish_log_copy(efi::log_format format, uint32_t location, uint32_t size,
@@ -89,14 +93,13 @@ void publish_log_copy(efi::log_format format, uint32_t location, uint32_t size,
     }
 
     const auto* const first = pointer_to<const efi::spec_id_event>(location);
-    const uint64_t final_size =
-        final_events != nullptr ? final_events_size(*final_events, *first) : 0;
-    if (final_size > UINT32_MAX) {
+    uint32_t final_size = 0;
+    if (final_events != nullptr && !sum_final_events(*final_events, *first, final_size)) {
         return;
     }
     memset(record.get(), 0, record_size);
     record->size = size;
-    record->final_events_size = static_cast<uint32_t>(final_size);
+    record->final_events_size = final_size;
     record->version = static_cast<uint8_t>(format);
     memcpy(record->log, first, size);
     ignore(publish_table(tpm_event_log_table, record));

@@ -17,7 +17,7 @@ constexpr uint32_t max_previous_length = 512;
 struct seed_sources {
     efi::rng_protocol* generator;
     uint32_t variable_size;
-    random_seed_record* previous;
+    const random_seed_record* previous;
     uint32_t previous_length; // 0 unless the previous seed is to be used.
 };
 
@@ -106,26 +106,24 @@ status publish_seed(const seed_sources& sources) {
 } // namespace
 
 status gather_random_seed() {
-    seed_sources sources = {};
-    sources.generator = locate_protocol<efi::rng_protocol>();
-    const status probe =
-        get_variable(seed_variable, random_seed_table, sources.variable_size, nullptr);
-    if (sources.generator == nullptr && sources.variable_size == 0) {
+    auto* const generator = locate_protocol<efi::rng_protocol>();
+    uint32_t variable_size = 0;
+    const status probe = get_variable(seed_variable, random_seed_table, variable_size, nullptr);
+    if (generator == nullptr && variable_size == 0) {
         return probe;
     }
 
-    sources.previous =
+    auto* const previous =
         static_cast<random_seed_record*>(find_configuration_table(random_seed_table));
-    if (sources.previous != nullptr && sources.previous->length <= max_previous_length) {
-        sources.previous_length = sources.previous->length;
-    }
+    const uint32_t previous_length =
+        previous != nullptr && previous->length <= max_previous_length ? previous->length : 0;
 
-    const status result = publish_seed(sources);
-    if (failed(result) && sources.previous != nullptr) {
+    const status result = publish_seed({generator, variable_size, previous, previous_length});
+    if (failed(result) && previous != nullptr) {
         log_message(LOG_WARNING "Retaining bootloader-supplied seed only");
-    } else if (sources.previous_length != 0) {
-        wipe(sources.previous->seed, sources.previous_length);
-        free_pool(sources.previous);
+    } else if (previous_length != 0) {
+        wipe(previous->seed, previous_length);
+        free_pool(previous);
     }
     return result;
 }

@@ -206,21 +206,18 @@ void put_narrow(bounded_output& out, const directive& field, const char* text, u
     put_bytes(out, text, length);
 }
 
-/// How many bytes of UTF-8 the whole characters within `limit` have. The text may end right at the
-/// limit without a NUL, so a high surrogate needs room for a pair before its successor is read.
-uint32_t measure_wide(const char16_t* text, uint32_t limit) {
-    uint32_t length = 0;
-    while (length < limit && *text != 0 &&
-           length + (is_high_surrogate(*text) ? 4 : utf8_size(*text)) <= limit) {
-        length += utf8_size(take_code_point(text));
-    }
-    return length;
-}
-
+/// Puts the whole characters within `limit` bytes. The text may end right at the limit without a
+/// NUL, so a high surrogate needs room for a pair before its successor is read.
 void put_wide(bounded_output& out, const directive& field, const char16_t* text, uint32_t limit) {
-    const uint32_t length = measure_wide(text, limit);
+    const char16_t* end = text;
+    uint32_t length = 0;
+    while (length < limit && *end != 0 &&
+           length + (is_high_surrogate(*end) ? 4 : utf8_size(*end)) <= limit) {
+        length += utf8_size(take_code_point(end));
+    }
+
     open_field(out, field, length);
-    for (const uint32_t start = out.count; out.count - start < length;) {
+    while (text != end) {
         put_utf8(out, take_code_point(text));
     }
 }

@@ -5,14 +5,12 @@
 #include "uefi/support/pages.h"
 
 #include <cstring>
+#include <span>
 
 namespace {
 
 /// The load options that are still to be searched.
-struct option_text {
-    const char16_t* next;
-    const char16_t* end;
-};
+using option_text = std::span<const char16_t>;
 
 /// The place to correct the load options of a firmware that garbles them.
 void adjust_load_options(const char16_t*& /*options*/, uint32_t& /*size*/) {}
@@ -21,15 +19,16 @@ option_text options_of(const efi::loaded_image_protocol& image) {
     const char16_t* options = image.load_options;
     uint32_t size = options != nullptr ? image.load_options_size : 0;
     adjust_load_options(options, size);
-    return {options, options + size / sizeof *options};
+    return {options, size / sizeof *options};
 }
 
 /// Moves behind the next occurrence of `option` that has anything behind it, even inside a word.
 bool find_option(option_text& text, const char16_t* option, int32_t option_size) {
-    const int32_t length = option_size / 2;
-    for (; text.end - text.next > length; ++text.next) {
-        if (memcmp(text.next, option, static_cast<size_t>(option_size)) == 0) {
-            text.next += length;
+    const auto size = static_cast<size_t>(option_size);
+    const size_t length = size / sizeof *option;
+    for (; !text.empty(); text = text.subspan(1)) {
+        if (text.size() > length && memcmp(text.data(), option, size) == 0) {
+            text = text.subspan(length);
             return true;
         }
     }
@@ -37,12 +36,13 @@ bool find_option(option_text& text, const char16_t* option, int32_t option_size)
 }
 
 void take_file_name(option_text& text, char16_t* name) {
-    while (text.next != text.end && (*text.next == '/' || *text.next == '\\')) {
-        ++text.next;
+    while (!text.empty() && (text.front() == '/' || text.front() == '\\')) {
+        text = text.subspan(1);
     }
     uint32_t length = 0;
-    while (text.next != text.end && length < max_file_name) {
-        const char16_t unit = *text.next++;
+    while (!text.empty() && length < max_file_name) {
+        const char16_t unit = text.front();
+        text = text.subspan(1);
         if (unit == 0 || unit == ' ' || unit == '\n') {
             break;
         }
