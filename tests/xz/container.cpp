@@ -1,5 +1,6 @@
 #include "tests/xz/container.h"
 
+#include "tests/xz/chunk_writer.h"
 #include "tests/xz/reference.h"
 
 #include <cstring>
@@ -56,19 +57,34 @@ bytes block_header(const block_recipe& block, size_t unpacked_size) {
     return header;
 }
 
+/// What the chunks' headers promise. Were the container to state how far liblzma gets instead, it
+/// would give away every flaw that a lax decoder overlooks.
+size_t promised_size(const bytes& chunks) {
+    const auto size_at = [&](size_t at) { return 256U * chunks[at] + chunks[at + 1] + 1; };
+    size_t total = 0;
+    for (size_t at = 0; at + 5 <= chunks.size() && chunks[at] != 0;) {
+        const uint8_t kind = chunks[at];
+        total += size_at(at + 1) + (kind >= packed ? 0x10000U * (kind % 0x20) : 0);
+        at += kind >= packed ? (kind >= packed_with_properties ? 6 : 5) + size_at(at + 3)
+                             : 3 + size_at(at + 1);
+    }
+    return total;
+}
+
 void append_block(test_stream& stream, const block_recipe& block, bool with_crc, bytes& index) {
-    const bytes unpacked = reference_unpack_chunks(block.chunks, block.converter);
-    stream.unpacked_size += unpacked.size();
+    const size_t size = promised_size(block.chunks);
+    stream.unpacked_size += size;
 
     stream.block_header = stream.content.size();
-    append_sealed(stream, block_header(block, unpacked.size()));
+    append_sealed(stream, block_header(block, size));
     stream.chunks = stream.content.size();
     append(stream.content, block.chunks);
 
     append_number(index, stream.content.size() - stream.block_header + (with_crc ? 4 : 0));
-    append_number(index, unpacked.size());
+    append_number(index, size);
     pad(stream.content);
     if (with_crc) {
+        const bytes unpacked = reference_unpack_chunks(block.chunks, block.converter);
         append_word(stream.content, lzma_crc32(unpacked.data(), unpacked.size(), 0));
     }
 }

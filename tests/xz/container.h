@@ -1,4 +1,4 @@
-// Wraps LZMA2 chunks, sound or not, in a container that agrees with whatever they decode to.
+// Wraps LZMA2 chunks, sound or not, in a container that agrees with them.
 #pragma once
 
 #include "tests/support/files.h"

@@ -53,7 +53,6 @@ TEST(xz_results, of_changes_to_the_container) {
         {"the largest dictionary", header + 8, {39}, XZ_STREAM_END},
         {"too large a dictionary", header + 8, {40}, XZ_OPTIONS_ERROR},
         {"the header's padding", header + 11, {1}, XZ_OPTIONS_ERROR},
-        {"an unknown kind of chunk", sound.chunks, {3}, XZ_DATA_ERROR},
         {"a byte of the data", sound.chunks + 3, {'b'}, XZ_DATA_ERROR},
         {"the block's padding", sound.index - 5, {1}, XZ_DATA_ERROR},
         {"the count of blocks", sound.index + 1, {0, 0, 0}, XZ_DATA_ERROR},
@@ -85,6 +84,7 @@ TEST(xz_results, of_chunks_and_packets) {
         xz_ret result;
     } cases[] = {
         {"no chunk", {}, XZ_STREAM_END},
+        {"an unknown kind", stored_start(1).store(chunk_kind{3}, {1}), XZ_DATA_ERROR},
         {"stored without a dictionary", chunk_writer().store(stored, {1}), XZ_DATA_ERROR},
         {"packed without a dictionary",
          chunk_writer().begin(packed_with_properties).literal(1).end(), XZ_DATA_ERROR},
@@ -115,6 +115,14 @@ TEST(xz_results, of_chunks_and_packets) {
         EXPECT_EQ(decode_and_compare(make_stream({{chunks.finish()}}, false).content, ample_room),
                   result);
     }
+}
+
+TEST(xz_results, the_index_must_list_the_blocks_in_their_order) {
+    test_stream stream = make_stream({{stored_start(1).finish()}, {stored_start(2).finish()}});
+    uint8_t* const records = &stream.content[stream.index + 2];
+    std::rotate(records, records + 2, records + 4);
+    stream.reseal();
+    EXPECT_EQ(decode_and_compare(stream.content, ample_room), XZ_DATA_ERROR);
 }
 
 TEST(xz_results, a_match_may_not_outrun_its_chunk_at_the_end_of_the_room) {
