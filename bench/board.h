@@ -2,8 +2,7 @@
 #pragma once
 
 #define RAM_START 0x40000000
-#define PROGRAM_ADDRESS 0x40010000 // Where QEMU loads a raw file
-#define JOB_ADDRESS 0x44000000
+#define JOB_ADDRESS 0x44000000 // The stream to race on, or an image that is not to move
 #define PROGRAM_STACK_TOP 0x46000000
 #define OUTPUT_ADDRESS 0x46000000
 #define HEAP_ADDRESS 0x4a000000

@@ -1,4 +1,4 @@
-/* At PROGRAM_ADDRESS of board.h. The kernel's head has no data, and so runs anywhere. */
+/* Where QEMU loads a raw file. The kernel's head has no data, and so runs anywhere. */
 ENTRY(program_start)
 
 PHDRS { code PT_LOAD FLAGS(5); data PT_LOAD FLAGS(6); }

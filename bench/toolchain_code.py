@@ -21,8 +21,9 @@ def link(variant, libraries):
     with tempfile.TemporaryDirectory() as folder:
         elf, raw = Path(folder, "elf"), Path(folder, "raw")
         subprocess.check_call([
-            "arm-none-eabi-gcc", *variant, "-nostdlib", "-o", elf, "-Wl,--whole-archive", *libraries,
-            "-Wl,--no-whole-archive,--unresolved-symbols=ignore-all,-z,muldefs,--entry=0"])
+            "arm-none-eabi-gcc", *variant, "-nostdlib", "-o", elf,
+            "-Wl,--whole-archive", *libraries, "-Wl,--no-whole-archive",
+            "-Wl,--unresolved-symbols=ignore-all,-z,muldefs,--entry=0"])
         subprocess.check_call(
             ["arm-none-eabi-objcopy", "-O", "binary", "-j", ".text", "-j", ".rodata", elf, raw])
         code = raw.read_bytes()
@@ -30,7 +31,8 @@ def link(variant, libraries):
 
 
 def main():
-    code = b"".join(link(variant, libraries) for libraries in LIBRARY_SETS for variant in variants())
+    code = b"".join(link(variant, libraries) for libraries in LIBRARY_SETS
+                    for variant in variants())
     if len(code) < SIZE:
         sys.exit(f"error: the toolchain's libraries hold only {len(code)} bytes")
     Path(sys.argv[1]).write_bytes(code[:SIZE])

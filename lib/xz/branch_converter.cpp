@@ -7,7 +7,7 @@ constexpr size_t instruction_size = 4;
 constexpr uint8_t branch_with_link = 0xeb; // The top byte of an unconditional BL
 constexpr size_t pc_lead = 8;              // How far the PC reads ahead of its instruction
 
-// Most instructions are no calls, and are passed over four at a time.
+// Most instructions are not calls, and are passed over four at a time.
 constexpr size_t group_size = 4 * instruction_size;
 
 bool is_call(const uint8_t* instruction) {

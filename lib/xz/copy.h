@@ -5,8 +5,7 @@
 
 namespace xz {
 
-/// Like memcpy, but by aligned words however the two sides lie: a stored chunk comes at any
-/// address.
+/// Like memcpy, but by aligned words even when the two sides are not aligned alike.
 void copy_bytes(uint8_t* to, const uint8_t* from, size_t size);
 
 } // namespace xz

@@ -37,6 +37,7 @@ uint32_t add_word(uint32_t crc, word value) {
     const uint8_t* const end = next + size;
     uint32_t crc = ~before;
     while (next != end) {
+        // True once at the most, and it leaves a byte for the step below.
         if (misalignment(next) == 0 && static_cast<size_t>(end - next) > stride) {
             const auto* words = reinterpret_cast<const word*>(next);
             next += static_cast<size_t>(end - next - 1) / stride * stride;
