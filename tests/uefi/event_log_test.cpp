@@ -88,6 +88,7 @@ TEST(event_log, a_last_event_that_cannot_be_sized_is_left_out) {
         {first, with_word(last, 8, 1)},                   // too few digests
         {first, with_word(last, 46, 0x0c)},               // an unknown algorithm
         {first, agile_event("", 0)},
+        {"", with_word(first, 0, 1)},
     };
     for (const auto& [opening, closing] : cases) {
         tidy_machine machine;

@@ -62,6 +62,11 @@ TEST_F(option_files, are_found_anywhere_and_joined) {
     EXPECT_EQ(machine.take_console(), "");
 }
 
+TEST_F(option_files, a_file_that_fits_the_last_page_needs_no_new_ones) {
+    machine.fail(service::allocate_pages, status::out_of_resources, 2);
+    EXPECT_EQ(load(u"dtb=a dtb=a"), status::success);
+}
+
 TEST_F(option_files, nothing_to_load_is_not_ready) {
     for (const char16_t* options : {u"", u"dt", u"quiet dtb=", u"dtb=empty"}) {
         EXPECT_EQ(load(options), status::not_ready);
@@ -133,7 +138,7 @@ TEST_F(option_files, a_read_that_miscounts_fails) {
 TEST_F(option_files, sizes_beyond_32_bits_load_nothing) {
     for (const uint64_t claimed : {0x100000001UL, 0xffffffffUL, 0xfffff001UL, UINT64_MAX}) {
         own.files[u"huge"] = {"x", claimed};
-        expect_failure(u"dtb=a dtb=huge", status::out_of_resources,
+        expect_failure(u"dtb=page dtb=huge", status::out_of_resources,
                        "ERROR: Failed to allocate memory for files");
     }
 }

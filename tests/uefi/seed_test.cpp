@@ -102,6 +102,16 @@ TEST_F(seed, a_variable_that_shrinks_counts_as_read) {
     EXPECT_EQ(published(), "s");
 }
 
+TEST_F(seed, no_more_counts_than_was_probed) {
+    store("s");
+    machine.system.runtime->get_variable = [](auto, auto, auto, uint32_t* size, void* data) {
+        *size = data == nullptr ? 1 : 1000;
+        return data == nullptr ? status::buffer_too_small : status::success;
+    };
+    EXPECT_EQ(gather_random_seed(), status::success);
+    EXPECT_EQ(published().size(), 1);
+}
+
 TEST_F(seed, a_size_near_4_gib_does_not_wrap) {
     const fake::generator generator;
     machine.system.runtime->get_variable = [](auto, auto, auto, uint32_t* size, auto) {
