@@ -1,7 +1,7 @@
 // caches_clean_range for each processor family. Only ARMv7 looks at the range; the others clean the
 // whole cache.
 // In:     r0 = start, r11 = end, r4 = the destination word, r9 = MIDR
-// Clobbers r0-r3, r9-r12.
+// Clobbers r0-r3, r9-r12, lr.
 
 #include "boot/assembly.inc"
 

@@ -1,6 +1,6 @@
 // caches_disable for each processor family. The instruction cache stays as it is.
 // In:     the data cache is clean
-// Clobbers r0-r3, r9, r12.
+// Clobbers r0-r3, r9, r12, lr.
 
 #include "boot/assembly.inc"
 

@@ -1,6 +1,6 @@
 // caches_enable for each processor family.
 // In:     r4 = the kernel's destination; MMU or protection unit and data cache off
-// Clobbers r0-r3, r6, r9-r12.
+// Clobbers r0-r3, r6, r9-r12, lr.
 
 #include "boot/assembly.inc"
 

@@ -12,14 +12,14 @@
 
 // Switches the MMU or protection unit and the caches on, with a translation table below the kernel.
 // In:     r4 = the kernel's destination, CACHES_NOT_ON clear
-// Clobbers r0-r3, r6, r9-r12.
+// Clobbers r0-r3, r6, r9-r12, lr.
 function caches_enable
         mov     r3, #ENABLE_SLOT
         b       cpu_cache_op_dispatch
 end_function caches_enable
 
 // Switches the MMU or protection unit and the data cache off. Dirty lines are lost: clean first.
-// Clobbers r0-r3, r9, r12.
+// Clobbers r0-r3, r9, r12, lr.
 function caches_disable
         mov     r3, #DISABLE_SLOT
         b       cpu_cache_op_dispatch
@@ -27,7 +27,7 @@ end_function caches_disable
 
 // Writes a range back to memory, at least, and makes it visible to instruction fetches.
 // In:     r0 = start, r1 = end, r4 = the destination word
-// Clobbers r0-r3, r9-r12.
+// Clobbers r0-r3, r9-r12, lr.
 function caches_clean_range
         mov     r11, r1
         mov     r3, #CLEAN_SLOT

@@ -1,6 +1,9 @@
-// The scratch arena, from which the decoder takes its memory: a bump allocator that starts afresh
-// when its last block is released.
+// The scratch arena, behind the decoder's scratch_alloc and scratch_release: a bump allocator that
+// starts afresh when its last block is released. Once a request has not fitted, none does until
+// then.
 #pragma once
+
+#include "lib/xz/xz.h"
 
 #include <cstdint>
 
@@ -12,9 +15,3 @@ struct scratch_state {
 };
 
 [[gnu::visibility("default")]] extern scratch_state unpack_globals;
-
-/// Returns a block aligned to 8 bytes, or null. After one request has not fitted, none does until
-/// the arena starts afresh.
-void* scratch_alloc(int32_t size);
-
-void scratch_release(void* block);

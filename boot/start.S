@@ -14,17 +14,17 @@
 // In:     r1 = machine type, r2 = device tree or tag list; any mode; MMU and data cache off
 // Goes on into placement_check.
 function boot_entry
-        mrs     r9, cpsr
+        mrs     r6, cpsr
         bl      prepare_hyp_mode
         mov     r7, r1
-        mov     r8, r2
 
         // Only a debugger can lift us out of user mode.
-        tst     r9, #PSR_PRIVILEGED
+        tst     r6, #PSR_PRIVILEGED
         moveq   r0, #SEMIHOSTING_ENTER_SVC
         svceq   #SEMIHOSTING_CALL
         bl      enter_svc_mode
-        msr     spsr_cxsf, r9
+        msr     spsr_cxsf, r6
+        mov     r8, r2                          // Not earlier: FIQ mode has an r8 of its own.
 
         load_address sp, stack_top
         and     r0, pc, #RAM_GUESS_MASK
@@ -73,11 +73,11 @@ function placement_check
         load_address lr, data_end + MOVE_BLOCK - 1
         bic     lr, lr, #MOVE_BLOCK - 1
         add     r6, lr, r6
-.Lmove_block:
+move_block:
         ldmdb   lr!, {r0-r3, r9-r12}
         stmdb   r6!, {r0-r3, r9-r12}
         cmp     lr, r5
-        bhi     .Lmove_block
+        bhi     move_block
 
         mov     r0, r6
         sub     r6, r6, r5

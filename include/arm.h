@@ -4,6 +4,7 @@
 // CPSR and SPSR
 #define PSR_MODE_MASK 0x1f
 #define PSR_MODE_USR 0x10
+#define PSR_MODE_FIQ 0x11
 #define PSR_MODE_SVC 0x13
 #define PSR_MODE_HYP 0x1a
 #define PSR_PRIVILEGED 0x3 // Both bits are clear in user mode, the 26-bit one included.

@@ -124,11 +124,13 @@ TEST(placement, the_image_moves_exactly_when_it_must) {
     }
 }
 
-TEST(modes, user_mode_asks_the_debugger_for_svc_mode) {
-    machine board(processor_named("sa1110"), image(), ram + 0x100000);
-    board.set_mode(PSR_MODE_USR);
-    expect_plain_boot(board);
-    EXPECT_EQ(board.mode_and_masks(), svc_masked);
+TEST(modes, user_and_fiq_mode_become_svc_mode) {
+    for (const uint32_t mode : {uint32_t{PSR_MODE_USR}, uint32_t{PSR_MODE_FIQ}}) {
+        machine board(processor_named("sa1110"), image(), ram + 0x100000);
+        board.set_mode(mode);
+        expect_plain_boot(board);
+        EXPECT_EQ(board.mode_and_masks(), svc_masked);
+    }
 }
 
 TEST(modes, hyp_mode_is_neutral_and_regained_after_a_move) {
@@ -141,7 +143,9 @@ TEST(modes, hyp_mode_is_neutral_and_regained_after_a_move) {
         {0, 0, 0x100, 0xff}, {1 << 28, 0, 0x109, 0}, {1 << 28, 1, 0x108, 0xff}};
 
     for (const auto& gic : interrupt_controllers) {
-        machine board(processor_named("cortex_a15"), image(), destination - 0x800);
+        // The kernel lands on the first place of the HYP vectors.
+        machine board(processor_named("cortex_a15"), image(),
+                      destination - image()["hyp_call_vectors"]);
         board.set_mode(PSR_MODE_HYP);
         std::map<cp15, uint32_t>& registers = board.cp.registers;
         for (const cp15 name : {hcr, hcptr, hstr, hdcr, ich_hcr}) {

@@ -11,7 +11,6 @@ void check(int result) {
     }
 }
 
-// NOLINTNEXTLINE(misc-no-recursion)
 void add_node(void* tree, const tree_node& node) {
     check(fdt_begin_node(tree, node.name.c_str()));
     for (const auto& [name, value] : node.properties) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <sys/mman.h>
+#include <utility>
 
 namespace {
 
@@ -115,6 +116,11 @@ void machine::set_reg(uint32_t number, uint32_t value) {
 
 void machine::set_mode(uint32_t mode_and_masks) {
     banks_[mode()] = {reg(sp), reg(lr)};
+    if ((mode() == PSR_MODE_FIQ) != ((mode_and_masks & PSR_MODE_MASK) == PSR_MODE_FIQ)) {
+        for (uint32_t number = 8; number < sp; ++number) {
+            set_reg(number, std::exchange(other_fiq_bank_.at(number - 8), reg(number)));
+        }
+    }
     status_ = mode_and_masks & ~flag_bits;
     set_reg(sp, banks_[mode()].sp);
     set_reg(lr, banks_[mode()].lr);

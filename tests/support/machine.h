@@ -87,6 +87,7 @@ private:
     uint32_t status_; ///< The CPSR but for its flags, which Unicorn keeps.
     std::map<uint32_t, uint32_t> saved_status_;
     std::map<uint32_t, banked_registers> banks_;
+    std::array<uint32_t, 5> other_fiq_bank_{}; ///< The r8 to r12 that this mode does not see.
     uint32_t elr_hyp_ = 0;
 
     std::map<uint32_t, uint32_t> kept_by_routine_;
