@@ -97,9 +97,14 @@ def check_references(at, references):
          "the self-move does not copy the target"),
         (span("finish_setup_and_unpack", "code_end"), range(at["finish_setup_and_unpack"]),
          "the kernel may have overwritten the target"),
-        (span("clean_routines_start", "self_move_code_end"), span("self_move_code_end", "code_end"),
-         "the self-move may have overwritten the target"),
     ]
+    clean_slots = range(at["cpu_cache_type_table"] + 16, at["clean_routines_start"], 20)
+    for after_the_copy in (span("move_block", "finish_setup_and_unpack"), clean_slots,
+                           span("caches_clean_range", "cpu_cache_type_table"),
+                           span("clean_routines_start", "self_move_code_end")):
+        rules.append((after_the_copy, span("self_move_code_end", "code_end"),
+                      "the self-move may have overwritten the target"))
+
     for source, kind, target in references:
         # The translation table needs to know where boot_entry is, not what it holds.
         if (kind, target) != ("REL32", at["boot_entry"]):
@@ -107,8 +112,9 @@ def check_references(at, references):
                 require(source not in sources or target not in targets, source, because)
 
 
-def check_instruction_set(at, instructions):
-    for address, encoding, mnemonic, _ in instructions:
+def check_instructions(at, instructions):
+    for address, encoding, mnemonic, operands in instructions:
+        require(not (mnemonic.startswith("str") and "[pc" in operands), address, "a write to .text")
         allowed = ARMV4.fullmatch(mnemonic) or (address < at["start_code_end"] and
                                                 mnemonic in ARMV7_IN_ASSEMBLY)
         require(allowed and len(encoding) == 8, address, f"ARMv4 cannot run this {mnemonic}")
@@ -131,4 +137,4 @@ def check_image(elf):
     check_sections(at, elf)
     check_addressing(at, relocations)
     check_references(at, relocations + list(local_references(plain_road)))
-    check_instruction_set(at, plain_road)
+    check_instructions(at, plain_road)

@@ -70,7 +70,8 @@ def replace_file(path, content):
 def pack(args):
     bss_size = parse_bss_size(args.bss)
     kernel = read_kernel(args.kernel, bss_size)
-    check_output(args.image, args.kernel)
+    for output in filter(None, (args.image, args.elf)):
+        check_output(output, args.kernel)
 
     stream = compress(kernel)
     image = link_image(args.build, stream + struct.pack("<I", len(kernel)), bss_size)

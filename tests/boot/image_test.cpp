@@ -136,6 +136,7 @@ TEST(link_checks, refuse_code_that_would_break_the_boot) {
     } cases[] = {
         {"libxz.a", "bl memcpy", "linked"},
         {"libxz.a", "bx lr", "ARMv4 cannot run this bx"},
+        {"libxz.a", "str r0, .", "a write to .text"},
         {"libxz.a", ".word memcpy", "nothing corrects this absolute address"},
         {"libxz.a", "b boot_entry", "the kernel may have overwritten"},
         {"libxz.a", ".eabi_attribute Tag_CPU_unaligned_access, 1\nnop", "unaligned accesses"},
@@ -146,6 +147,8 @@ TEST(link_checks, refuse_code_that_would_break_the_boot) {
         {"libuefi_stub.a", "bl unpack_kernel", "before the global offset table is corrected"},
         {"libstart_code.a", ".section .start.cache_clean, \"axR\"\n.zero 0x400",
          "the self-move could"},
+        {"libstart_code.a", ".section .start.cache_clean, \"axR\"\nb memcpy",
+         "the self-move may have"},
     };
     for (const auto& [library, assembly, verdict] : cases) {
         EXPECT_THAT(link_with(library, assembly), HasSubstr(verdict)) << assembly;
