@@ -49,7 +49,8 @@ void expect_plain_entry(const kernel_report& report, const board& target, const 
                         uint32_t ram) {
     expect_kernel_runs(report, kernel, target.mode);
     EXPECT_EQ(report.number("address"), ram + KERNEL_OFFSET);
-    EXPECT_EQ(report.number("cpsr") & (PSR_I | PSR_F), PSR_I | PSR_F);
+    const uint32_t masks = PSR_I | PSR_F | (target.mode == PSR_MODE_HYP ? PSR_A : 0);
+    EXPECT_EQ(report.number("cpsr") & masks, masks);
     EXPECT_EQ(report.number("control") & target.control_bits, target.control_bits);
 }
 
@@ -100,6 +101,20 @@ TEST_P(every_size, boots_from_below_across_and_above_the_kernel) {
 
 INSTANTIATE_TEST_SUITE_P(qemu, every_size, testing::Values(1024, 100'003, 30 << 20),
                          testing::PrintToStringParamName());
+
+TEST(qemu, hyp_mode_reaches_the_kernel_with_and_without_a_move) {
+    const board& target = board_named("cortex_a15_hyp");
+    const bytes kernel = demo_kernel(100'000);
+    const boot_image image = pack_kernel(kernel);
+
+    // The first place lies wholly under the kernel. The board keeps a tree of its own at the start
+    // of RAM.
+    const uint32_t ram = target.ram + 0x200000;
+    const bytes tree = make_tree(1, 1, {memory_node({ram, 0x4000000})});
+    for (const uint32_t address : {ram + KERNEL_OFFSET + 0x20, ram + 0x2000000}) {
+        expect_boot(target, kernel, image, address, ram, tree);
+    }
+}
 
 TEST(qemu, a_device_tree_moves_the_start_of_ram) {
     const bytes kernel = demo_kernel(100'000);

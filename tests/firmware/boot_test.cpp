@@ -76,6 +76,7 @@ TEST_P(either_mode, u_boot_starts_the_image_from_the_system_partition) {
     SCOPED_TRACE(report.evidence);
     expect_sound_handover(report, GetParam());
     expect_virtual_addresses(report, false);
+    EXPECT_THAT(report.console, Not(HasSubstr("DEBUG: ")));
     EXPECT_THAT(report.console,
                 HasSubstr(GetParam() == PSR_MODE_HYP ? "in HYP mode with MMU enabled"
                                                      : "in SVC mode with MMU enabled"));

@@ -124,9 +124,10 @@ TEST(edk2, display_seed_ram_disk_and_event_log) {
     EXPECT_THAT(report.numbers("seed length and checksum"),
                 ElementsAre(32, testing::Ne(checksum(bytes(32)))));
 
+    // The firmware lengthens the load options when it has a RAM disk.
     EXPECT_THAT(pcr_9_events(report),
-                ElementsAre(tagged_event{sha256(to_utf16(report.text("bootargs"))), 0x8f3b22ed,
-                                         "LOADED_IMAGE::LoadOptions\0"s},
+                ElementsAre(tagged_event{sha256(to_utf16("video=efifb:1024x768 initrd=initrd")),
+                                         0x8f3b22ed, "LOADED_IMAGE::LoadOptions\0"s},
                             tagged_event{sha256(ram_disk), 0x8f3b22ec, "Orvex initrd\0"s}));
 }
 
@@ -136,7 +137,10 @@ TEST(edk2, ram_disk_from_two_files) {
     process emulator(qemu(
         edk2() +
         disk({{"orvex.efi", demo_image().content}, {"first", first}, {"more/second", second}})));
-    type_into_shell(emulator, {"orvex.efi initrd=first initrd=\\more\\second"});
+    type_into_shell(
+        emulator,
+        {"orvex.efi initrd=first "
+         "initrd=PciRoot(0x0)/Pci(0x1,0x0)/HD(1,MBR,0xBE1AFDFA,0x3F,0xFBFC1)/\\more\\second"});
     const kernel_report report = await_kernel(emulator);
     SCOPED_TRACE(report.evidence);
 
