@@ -44,12 +44,13 @@ TEST(command_line, is_cut_at_the_last_unquoted_white_space) {
         {letters(1023) + u" y", 1023},
         {letters(500) + u"\t" + letters(600), 500},
         {letters(5) + u" \"a b\"\u00a0\u2020" + letters(1100), 5},
+        {u"\"a b\" " + letters(1100), 5},
         {letters(5) + u" " + std::u16string(340, u'\u20ac'), 5},
     };
     for (const auto& [options, length] : cases) {
         tidy_machine machine;
         machine.set_load_options(options);
-        EXPECT_EQ(convert(machine).first, std::string(length, 'x'));
+        EXPECT_EQ(convert(machine).first, std::string(options.data(), options.data() + length));
         EXPECT_EQ(machine.take_console(), line("ERROR: Command line is too long: truncated to " +
                                                std::to_string(length) + " bytes"));
     }

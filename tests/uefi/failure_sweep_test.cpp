@@ -50,6 +50,17 @@ bool may_end_the_boot(service which) {
         .contains(which);
 }
 
+/// No feature may end the boot: these are the last words of the steps that may.
+auto ends_in_a_fatal_message() {
+    const auto error = [](const std::string& text) { return EndsWith(line("ERROR: " + text)); };
+    return testing::AnyOf(error("Failed to get loaded image protocol"),
+                          error("getting command line via LOADED_IMAGE_PROTOCOL"),
+                          error("Failed to parse options"), error("Failed to relocate kernel"),
+                          error("allocate_pool() failed"),
+                          error("install_configuration_table() failed"),
+                          error("Failed to update FDT and exit boot services"));
+}
+
 class failure_sweep : public testing::TestWithParam<status> {};
 
 TEST_P(failure_sweep, every_boot_goes_on_or_returns_tidily) {
@@ -63,7 +74,7 @@ TEST_P(failure_sweep, every_boot_goes_on_or_returns_tidily) {
             EXPECT_EQ(machine.audit(result), "");
             if (result.end == fake::outcome::returned) {
                 EXPECT_TRUE(may_end_the_boot(calls[index]));
-                EXPECT_THAT(machine.take_console(), HasSubstr("ERROR: "));
+                EXPECT_THAT(machine.take_console(), ends_in_a_fatal_message());
             }
         }
     }

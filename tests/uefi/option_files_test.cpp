@@ -104,6 +104,10 @@ TEST_F(option_files, odd_device_path_nodes) {
     expect_failure(u"dtb=Disk(1)", status::load_error,
                    "WARNING: Unexpected device path node type: (7f, ff)");
 
+    converter.forced_node = fake::path_node(4, 3, "a");
+    expect_failure(u"dtb=Disk(1)/a", status::load_error,
+                   "WARNING: Unexpected device path node type: (4, 3)");
+
     converter.forced_node = fake::bytes_of(efi::device_path{4, 4, 3});
     expect_failure(u"dtb=Disk(1)/a", status::load_error, "");
 

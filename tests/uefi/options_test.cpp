@@ -98,4 +98,10 @@ TEST(options, ascii_classes_match_the_c_library) {
     }
 }
 
+TEST(options, only_one_byte_of_utf8_sequences_is_white_space) {
+    for (int c = 0x80; c <= 0xff; ++c) {
+        EXPECT_EQ(is_white_space(static_cast<char>(c)), c == 0xa0) << c;
+    }
+}
+
 } // namespace

@@ -109,6 +109,13 @@ TEST_F(ramdisk, other_failures_do_not_fall_back) {
     }
 }
 
+TEST_F(ramdisk, a_loader_cannot_claim_more_than_it_had_room_for) {
+    fake::ramdisk_loader loader("offered");
+    loader.surplus = 0x1000;
+    EXPECT_EQ(load(), status::load_error);
+    EXPECT_EQ(published(), "none");
+}
+
 TEST_F(ramdisk, pages_are_released_by_the_size_that_was_allocated) {
     machine.fail(service::install_table, status::device_error);
     fake::ramdisk_loader loader("");

@@ -41,7 +41,7 @@ uint64_t crypto_agile_event_size(const uint8_t* event, const efi::spec_id_event&
         return 0;
     }
 
-    size_t offset = sizeof header;
+    uint64_t offset = sizeof header;
     for (uint32_t left = header.digest_count; left != 0; --left) {
         const auto* algorithm = find_algorithm(first, read_unaligned<uint16_t>(event + offset));
         if (algorithm == nullptr) {
@@ -54,7 +54,7 @@ uint64_t crypto_agile_event_size(const uint8_t* event, const efi::spec_id_event&
     if (header.type == efi::tcg_event_type{0} && data_size == 0) {
         return 0;
     }
-    return uint64_t{offset} + sizeof data_size + data_size;
+    return offset + sizeof data_size + data_size;
 }
 
 uint64_t last_event_size(efi::log_format format, uint32_t location, uint32_t last_entry) {
@@ -66,7 +66,7 @@ uint64_t last_event_size(efi::log_format format, uint32_t location, uint32_t las
     return uint64_t{sizeof last} + last.data_size;
 }
 
-/// Sums up to the first event that cannot be sized. Fails for one that ends beyond 4 GiB.
+/// Sums up to the first event that cannot be sized. Fails for one that reaches 4 GiB.
 bool sum_final_events(const efi::final_events& table, const efi::spec_id_event& first,
                       uint32_t& sum) {
     for (auto left = static_cast<int32_t>(table.count); left > 0; --left) {
@@ -75,7 +75,7 @@ bool sum_final_events(const efi::final_events& table, const efi::spec_id_event& 
         if (size == 0) {
             break;
         }
-        if (address_of(event) + size > address_space_size) {
+        if (address_of(event) + size >= address_space_size) {
             return false;
         }
         sum += static_cast<uint32_t>(size);

@@ -35,7 +35,8 @@ status load_from_loader(efi::load_file2_protocol* loader, const efi::device_path
     if (const status result = disk.pages.allocate_below(disk.size, limit); failed(result)) {
         return result;
     }
-    if (failed(loader->load_file(loader, path, false, &disk.size, disk.pages.data()))) {
+    if (failed(loader->load_file(loader, path, false, &disk.size, disk.pages.data())) ||
+        disk.size > disk.pages.size) {
         return status::load_error;
     }
 

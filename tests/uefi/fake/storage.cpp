@@ -122,6 +122,7 @@ status load_ramdisk(efi::load_file2_protocol* self, const efi::device_path* path
         return status::buffer_too_small;
     }
     bytes.copy(static_cast<char*>(buffer), bytes.size());
+    *size += static_cast<ramdisk_loader*>(self)->surplus;
     return status::success;
 }
 

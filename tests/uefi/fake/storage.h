@@ -36,6 +36,7 @@ struct ramdisk_loader : efi::load_file2_protocol {
     explicit ramdisk_loader(std::string content);
 
     std::string bytes;
+    uint32_t surplus = 0; ///< How much more it claims to have loaded than it has.
 };
 
 } // namespace fake
