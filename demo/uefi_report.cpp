@@ -138,7 +138,9 @@ void report_uefi_handover(const entry_state& state) {
         reinterpret_cast<const uint8_t*>(report_chosen(tree, map_start_property, 2)),
         report_chosen(tree, map_size_property, 1),
         report_chosen(tree, descriptor_size_property, 1)};
-    report_chosen(tree, descriptor_version_property, 1);
+    if (map.descriptors == nullptr || report_chosen(tree, descriptor_version_property, 1) == 0) {
+        return;
+    }
     report_text(tree, "/chosen", "bootargs");
     report_text(tree, "/", "model");
 
