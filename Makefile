@@ -1,4 +1,4 @@
-# The front door. CMake does the work: $(BUILD)/target is the code that ships, $(BUILD)/host the tests.
+# The front door. CMake does the work: build/target is the code that ships, build/host the tests.
 
 BUILD ?= build
 IMAGE ?= $(BUILD)/orvex.img

@@ -1,5 +1,5 @@
 // The headers that make one file both a raw boot image and a PE32 UEFI application. The image is
-// linked at 0 and lies in memory as it lies in the file, so every address here is a file offset too.
+// linked at 0 and lies in memory as it lies in the file, so every address is a file offset too.
 
 #include "boot/assembly.inc"
 

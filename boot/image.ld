@@ -92,12 +92,12 @@ data_memory_size = image_end - data_start;
 lowest_copy = finish_setup_and_unpack + MOVE_GAP - MOVE_ALIGNMENT + 4;
 
 ASSERT(boot_entry == HEADERS_SIZE, "the raw entry branches to the first byte behind the headers")
-ASSERT(self_move_code_end <= lowest_copy, "the self-move could overwrite the code that carries it out")
+ASSERT(self_move_code_end <= lowest_copy, "the self-move could overwrite its own code")
 ASSERT(code_end <= payload_start, "code behind the payload would be mapped execute-never")
 ASSERT(code_end - boot_entry <= 0x100000, "only two sections of code are mapped executable")
 ASSERT(hyp_call_vectors % 32 == 0 && hyp_handoff_vectors % 32 == 0, "HVBAR would drop address bits")
 ASSERT(stack_top % 8 == 0, "compiled code relies on an 8-byte aligned stack")
 ASSERT(got_end > got_start && bss_end > bss_start, "the start code's loops run at least once")
 ASSERT(bss_start == data_end, "boot loaders expect the zero-initialised data at the file's end")
-ASSERT(SIZEOF(.other_data) == 0, "only the stub has initialised data, and early code has none at all")
+ASSERT(SIZEOF(.other_data) == 0, "only the stub has initialised data, and early code has none")
 ASSERT(SIZEOF(.constructors) == 0, "nothing would run these constructors")

@@ -1,6 +1,6 @@
 # libfdt is compiled from Debian's source tarball: the packaged library is ARMv5TE and reads a stack
 # guard through the global offset table, so the memory-start probe could not call it.
-set(LIBFDT_TARBALL "" CACHE FILEPATH "A copy of the device-tree-compiler 1.7.2 tarball; else fetched")
+set(LIBFDT_TARBALL "" CACHE FILEPATH "The device-tree-compiler 1.7.2 tarball; else fetched")
 set(libfdt_sha256 92d8ca769805ae1f176204230438fe52808f4e1c7944053c9eec0e649b237539)
 
 set(tarball ${LIBFDT_TARBALL})
@@ -9,8 +9,8 @@ if(NOT tarball)
     set(tarball ${downloads}/device-tree-compiler_1.7.2.orig.tar.xz)
     if(NOT EXISTS ${tarball})
         message(STATUS "Fetching libfdt")
-        execute_process(COMMAND_ERROR_IS_FATAL ANY COMMAND
-            ${PROJECT_SOURCE_DIR}/tools/apt_fetch.sh source trixie device-tree-compiler ${downloads})
+        execute_process(COMMAND_ERROR_IS_FATAL ANY COMMAND ${PROJECT_SOURCE_DIR}/tools/apt_fetch.sh
+            source trixie device-tree-compiler ${downloads})
     endif()
 endif()
 

@@ -23,9 +23,10 @@ mkdir -p "$state/lists/partial" "$state/parts" "$state/cache" "$folder"
 : >"$state/status"
 
 private_apt() {
-    apt-get -qq -o Dir::Etc::SourceList="$state/sources.list" -o Dir::Etc::SourceParts="$state/parts" \
-        -o Dir::State::Lists="$state/lists" -o Dir::State::Status="$state/status" \
-        -o Dir::Cache="$state/cache" -o APT::Sandbox::User="$(id -un)" -o Acquire::Retries=3 "$@"
+    apt-get -qq -o Dir::Etc::SourceList="$state/sources.list" \
+        -o Dir::Etc::SourceParts="$state/parts" -o Dir::State::Lists="$state/lists" \
+        -o Dir::State::Status="$state/status" -o Dir::Cache="$state/cache" \
+        -o APT::Sandbox::User="$(id -un)" -o Acquire::Retries=3 "$@"
 }
 
 cd "$folder"

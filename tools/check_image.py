@@ -6,8 +6,8 @@ from typing import NamedTuple
 
 CONDITION = "(eq|ne|cs|cc|mi|pl|vs|vc|hi|ls|ge|lt|gt|le)?"
 ARMV4 = re.compile(
-    "((and|eor|sub|rsb|add|adc|sbc|rsc|orr|mov|bic|mvn|lsl|lsr|asr|ror|rrx|mul|mla|[su]mull|[su]mlal)s?"
-    "|tst|teq|cmp|cmn|b|bl|nop|mrs|msr|mcr|mrc|svc|push|pop"
+    "((and|eor|sub|rsb|add|adc|sbc|rsc|orr|mov|bic|mvn|lsl|lsr|asr|ror|rrx"
+    "|mul|mla|[su]mull|[su]mlal)s?|tst|teq|cmp|cmn|b|bl|nop|mrs|msr|mcr|mrc|svc|push|pop"
     f"|(ldr|str)(b|h)?|ldrs[bh]|(ldm|stm)(ia|ib|da|db|fd)?){CONDITION}|.word")
 ARMV7_IN_ASSEMBLY = {"isb", "hvc", "eret", "bx"}
 
@@ -42,7 +42,8 @@ def read_relocations(elf):
             rows = re.findall(r"^(\w+) +\w+ +R_ARM_(\w+) +(\w+) +(\S+)", table, re.M)
             for source, kind, target, name in rows:
                 # A file's own constants are named by their section alone, and lie within bounds.
-                yield Reference(int(source, 16), kind, int(source if name == ".text" else target, 16))
+                target = source if name == ".text" else target
+                yield Reference(int(source, 16), kind, int(target, 16))
 
 
 def read_instructions(elf, start, end):
@@ -68,7 +69,8 @@ def require(condition, address, fault):
 
 
 def check_addressing(at, relocations):
-    link_time_values = (range(at["text_start"]), range(at["bounds_record"], at["bounds_record"] + 20),
+    link_time_values = (range(at["text_start"]),
+                        range(at["bounds_record"], at["bounds_record"] + 20),
                         range(at["loader_info_table"], at["loader_info_table"] + 28))
     unpacker = range(at["early_code_end"], at["plain_road_end"])
     for source, kind, _ in relocations:
@@ -123,7 +125,8 @@ def check_instructions(at, instructions):
 def check_sections(at, elf):
     headers = output_of("readelf", "-SAW", elf)
     loaded = dict(re.findall(r"\] (\.\S+) +\w+ +(?:\w+ +){4}(W?AX?) ", headers))
-    require(loaded == {".header": "AX", ".text": "AX", ".data": "WA", ".bss": "WA"}, at["text_start"],
+    described = {".header": "AX", ".text": "AX", ".data": "WA", ".bss": "WA"}
+    require(loaded == described, at["text_start"],
             f"the PE header does not describe these sections or their rights: {loaded}")
     require("Tag_CPU_unaligned_access: v6" not in headers, at["text_start"],
             "code was compiled to make unaligned accesses")

@@ -9,7 +9,7 @@ build="cmake ninja-build python3 xz-utils
 run="$build qemu-system-arm"
 run_uefi="$run qemu-efi-arm seabios"
 test="$run_uefi clang libclang-rt-14-dev libgtest-dev libgmock-dev liblzma-dev libunicorn-dev
-      u-boot-qemu u-boot-tools swtpm efitools sbsigntool openssl"
+      u-boot-qemu swtpm efitools sbsigntool openssl"
 
 case $1 in
 build) wanted=$build ;;
@@ -28,9 +28,8 @@ fi
 
 missing=
 for package in $wanted; do
-    if [ "$(dpkg-query --show --showformat='${db:Status-Status}' "$package" 2>&1)" != installed ]; then
-        missing="$missing $package"
-    fi
+    state=$(dpkg-query --show --showformat='${db:Status-Status}' "$package" 2>&1 || true)
+    [ "$state" = installed ] || missing="$missing $package"
 done
 [ -n "$missing" ] || exit 0
 
@@ -39,4 +38,5 @@ sudo=
 [ "$(id -u)" = 0 ] || sudo=sudo
 $sudo apt-get update -qq
 # shellcheck disable=SC2086 # a list of words
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -qq --no-install-recommends $missing >/dev/null
+$sudo env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -qq --no-install-recommends $missing >/dev/null

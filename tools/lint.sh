@@ -14,7 +14,8 @@ tidy() {
 
 # Lists the files that the host build compiles; with -v, all others.
 files() {
-    host_files=$(sed -n 's|^ *"file": "'"$(pwd -P)"'/\(.*\)",\?$|\1|p' "$build/host/compile_commands.json")
+    host_files=$(sed -n 's|^ *"file": "'"$(pwd -P)"'/\(.*\)",\?$|\1|p' \
+        "$build/host/compile_commands.json")
     git ls-files '*.cpp' | grep -Fx "$@" -e "$host_files"
 }
 

@@ -80,7 +80,8 @@ def pack(args):
     replace_file(args.image, image.raw)
 
     in_memory = image.symbols["scratch_arena_end"]
-    with_move = LAYOUT["KERNEL_OFFSET"] + len(kernel) + max(bss_size, LAYOUT["MOVE_GAP"] + in_memory)
+    behind_kernel = max(bss_size, LAYOUT["MOVE_GAP"] + in_memory)
+    with_move = LAYOUT["KERNEL_OFFSET"] + len(kernel) + behind_kernel
     print(f"{args.image}: {len(image.raw)} bytes, {image.symbols['payload_start']} of them ahead "
           "of the payload")
     print(f"  kernel: {len(kernel)} bytes packed to {len(stream)}, and {bss_size} of BSS")

@@ -25,7 +25,7 @@ int unicorn_register(uint32_t number) {
     return number < sp ? UC_ARM_REG_R0 + static_cast<int>(number) : special[number - sp];
 }
 
-/// The oldest instruction set that the processor may have. ARMv4 has no BX.
+/// Nearly all run as ARMv4, which has no BX. These two also stand for UEFI before ARMv7, which has.
 int unicorn_model(const processor& cpu) {
     if (cpu.has_thumb_2) {
         return UC_CPU_ARM_CORTEX_A15;
@@ -53,10 +53,11 @@ machine::machine(const processor& cpu, const boot_image& image, uint32_t load_ad
       image_(image),
       ram_(static_cast<uint8_t*>(mmap(nullptr, address_space, PROT_READ | PROT_WRITE,
                                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))),
-      status_(PSR_MODE_SVC), kept_by_routine_{{image["caches_enable"], 0x21b0},
-                                              {image["caches_disable"], 0x2df0},
-                                              {image["caches_clean_range"], 0x21f0},
-                                              {image["prepare_hyp_mode"], 0x3f6f}},
+      status_(PSR_MODE_SVC),
+      kept_by_routine_{{image["caches_enable"], {4, 5, 7, 8, sp}},
+                       {image["caches_disable"], {4, 5, 6, 7, 8, 10, 11, sp}},
+                       {image["caches_clean_range"], {4, 5, 6, 7, 8, sp}},
+                       {image["prepare_hyp_mode"], {0, 1, 2, 3, 5, 6, 8, 9, 10, 11, 12, sp}}},
       print_character_(image["print_character"]) {
     require(ram_ != MAP_FAILED, "no room for the machine's memory", 0);
     check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &engine_));
@@ -223,18 +224,16 @@ void machine::follow_move() {
 
 void machine::watch_contracts() {
     if (pending_return_ && pending_return_->address == pc_) {
-        for (uint32_t number = 0; number <= sp; ++number) {
-            require((pending_return_->kept >> number & 1) == 0 ||
-                        reg(number) == pending_return_->registers.at(number),
-                    "a routine changed a register that it must keep", number);
+        for (const auto& [number, value] : pending_return_->kept) {
+            require(reg(number) == value, "a routine changed a register that it must keep", number);
         }
         require(status_ == pending_return_->status, "a routine changed the mode or masks", status_);
         pending_return_.reset();
     }
     if (const auto routine = kept_by_routine_.find(pc_ - base); routine != kept_by_routine_.end()) {
-        pending_return_ = {reg(lr), routine->second, status_, {}};
-        for (uint32_t number = 0; number <= sp; ++number) {
-            pending_return_->registers.at(number) = reg(number);
+        pending_return_ = {reg(lr), status_, {}};
+        for (const uint32_t number : routine->second) {
+            pending_return_->kept[number] = reg(number);
         }
     }
 }

@@ -56,9 +56,8 @@ private:
     };
     struct pending_return {
         uint32_t address;
-        uint32_t kept; ///< A bit for each register.
         uint32_t status;
-        std::array<uint32_t, 14> registers;
+        std::map<uint32_t, uint32_t> kept; ///< Registers, by number.
     };
 
     static void on_instruction(uc_engine*, uint64_t address, uint32_t size, void* self);
@@ -90,7 +89,7 @@ private:
     std::array<uint32_t, 5> other_fiq_bank_{}; ///< The r8 to r12 that this mode does not see.
     uint32_t elr_hyp_ = 0;
 
-    std::map<uint32_t, uint32_t> kept_by_routine_;
+    std::map<uint32_t, std::vector<uint32_t>> kept_by_routine_;
     std::optional<pending_return> pending_return_;
     uint32_t print_character_;
     uint32_t pc_ = 0;

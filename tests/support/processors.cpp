@@ -16,59 +16,55 @@ std::set<cp15> operator|(std::set<cp15> left, const std::set<cp15>& right) {
 const std::set<cp15> mpu_registers{sctlr, data_region_7, data_cacheable, write_buffered,
                                    data_permissions};
 const std::set<cp15> mmu_basics{sctlr, ttbr0, dacr, invalidate_tlbs, invalidate_both_caches, drain};
-const std::set<cp15> armv7_basics{sctlr,
-                                  id_pfr0,
-                                  id_mmfr0,
-                                  id_mmfr1,
-                                  ctr,
-                                  drain,
-                                  invalidate_icache,
-                                  instruction_barrier,
-                                  invalidate_predictor,
-                                  invalidate_tlbs};
-const std::set<cp15> armv7_mmu_basics = armv7_basics | std::set{ttbr0, ttbcr, dacr};
+const std::set<cp15> armv7_basics =
+    std::set{sctlr, ctr, id_pfr0, id_mmfr0, id_mmfr1, drain, instruction_barrier} |
+    std::set{invalidate_icache, invalidate_predictor, invalidate_tlbs};
+const std::set<cp15> armv7_tables{ttbr0, ttbcr, dacr};
+const std::set<cp15> hyp_registers = std::set{mpidr, id_pfr1, vpidr, vmpidr, icc_hsre, ich_hcr} |
+                                     std::set{hsctlr, hcr, hdcr, hcptr, hstr, hvbar};
+
+processor_family before_armv6(memory_control control, const std::set<cp15>& accepts,
+                              uint32_t enabled_bits, bool write_back = true) {
+    return {.control = control,
+            .accepts = accepts | (control == mmu ? mmu_basics : mpu_registers),
+            .enabled_bits = enabled_bits,
+            .disabled_bits = 0xd,
+            .write_back = write_back};
+}
+
+processor_family cpuid_scheme(memory_control control, const std::set<cp15>& accepts) {
+    return {.control = control,
+            .accepts = armv7_basics | accepts,
+            .enabled_bits = control == armv7_mmu ? 0x40503dU : 0x40503cU,
+            .cleared_bits = 0x10000002,
+            .disabled_bits = 0x5,
+            .icache_on_at_entry = true};
+}
+
+constexpr bool write_through = false;
 
 const processor_family no_caches{unknown, {}};
-const processor_family armv3_mpu{
-    protection_unit, mpu_registers | std::set{invalidate_armv3_cache}, 0xd, 0, 0xd, false};
-const processor_family armv4_mpu{
-    protection_unit,
-    mpu_registers | std::set{instruction_region_7, instruction_cacheable, instruction_permissions,
-                             invalidate_icache, invalidate_dcache, drain, flush_by_index},
-    0x102d, 0, 0xd};
-const processor_family write_through_mmu{mmu, mmu_basics, 0x503d, 0, 0xd, false};
-const processor_family armv4_mmu{
-    mmu, mmu_basics | std::set{ctr, invalidate_icache, invalidate_dcache}, 0x503d, 0, 0xd};
-const processor_family armv5tej{mmu, mmu_basics | std::set{test_and_flush, invalidate_icache},
-                                0x503d, 0, 0xd};
-const processor_family fa526{mmu, mmu_basics | std::set{flush_dcache, invalidate_icache}, 0x100d, 0,
-                             0xd};
+const auto armv3_mpu = before_armv6(protection_unit, {invalidate_armv3_cache}, 0xd, write_through);
+const auto armv4_mpu =
+    before_armv6(protection_unit,
+                 {instruction_region_7, instruction_cacheable, instruction_permissions,
+                  invalidate_icache, invalidate_dcache, drain, flush_by_index},
+                 0x102d);
+const auto write_through_mmu = before_armv6(mmu, {}, 0x503d, write_through);
+const auto armv4_mmu = before_armv6(mmu, {ctr, invalidate_icache, invalidate_dcache}, 0x503d);
+const auto armv5tej = before_armv6(mmu, {test_and_flush, invalidate_icache}, 0x503d);
+const auto fa526 = before_armv6(mmu, {flush_dcache, invalidate_icache}, 0x100d);
 const processor_family armv6{
-    mmu,      mmu_basics | std::set{flush_dcache, flush_unified_cache, invalidate_icache},
-    0x40503d, 0x2,
-    0xd,      true,
-    true};
-const processor_family armv6_cpuid{
-    armv7_mmu, armv7_mmu_basics | std::set{flush_dcache}, 0x40503d, 0x10000002, 0x5, true, true};
-const processor_family armv7{
-    armv7_mmu, armv7_mmu_basics | std::set{flush_by_address}, 0x40503d, 0x10000002, 0x5, true,
-    true};
-const processor_family armv7_no_mmu{armv7_caches_only,
-                                    armv7_basics | std::set{flush_by_address},
-                                    0x40503c,
-                                    0x10000002,
-                                    0x5,
-                                    true,
-                                    true};
-const processor_family armv7_hyp{armv7_mmu,
-                                 armv7.accepts | std::set{mpidr, id_pfr1, vpidr, vmpidr, hsctlr,
-                                                          hcr, hdcr, hcptr, hstr, hvbar, icc_hsre,
-                                                          ich_hcr},
-                                 0x40503d,
-                                 0x10000002,
-                                 0x5,
-                                 true,
-                                 true};
+    .control = mmu,
+    .accepts = mmu_basics | std::set{flush_dcache, flush_unified_cache, invalidate_icache},
+    .enabled_bits = 0x40503d,
+    .cleared_bits = 0x2,
+    .disabled_bits = 0xd,
+    .icache_on_at_entry = true};
+const auto armv6_cpuid = cpuid_scheme(armv7_mmu, armv7_tables | std::set{flush_dcache});
+const auto armv7 = cpuid_scheme(armv7_mmu, armv7_tables | std::set{flush_by_address});
+const auto armv7_hyp = cpuid_scheme(armv7_mmu, armv7.accepts | hyp_registers);
+const auto armv7_no_mmu = cpuid_scheme(armv7_caches_only, {flush_by_address});
 
 // At least one for each row of the image's table, in its order. The CTR values hold the data
 // cache's fields only.
