@@ -23,7 +23,9 @@ const boot_image& demo_image() {
 command_line edk2() {
     const fs::path variables = temporary_path("variables.fd");
     fs::copy("/usr/share/AAVMF/AAVMF32_VARS.fd", variables);
-    return virt_board(PSR_MODE_SVC) +
+
+    // On a busy host the firmware's boot countdown now and then never ends, so there is none.
+    return virt_board(PSR_MODE_SVC) + command_line{"-boot", "menu=on,splash-time=0"} +
            command_line{"-drive",
                         "if=pflash,format=raw,readonly=on,file=/usr/share/AAVMF/AAVMF32_CODE.fd",
                         "-drive", "if=pflash,format=raw,file=" + variables.string()};
