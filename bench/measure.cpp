@@ -11,15 +11,11 @@
 
 namespace {
 
-bytes join(bytes left, const bytes& right) {
-    left.insert(left.end(), right.begin(), right.end());
-    return left;
-}
-
 bytes make_kernel(const bytes& body) {
     constexpr size_t size_word = 8; // See entry.S.
 
-    bytes kernel = join(read_file(target_file("bench/kernel_head.bin")), body);
+    bytes kernel = read_file(target_file("bench/kernel_head.bin"));
+    append(kernel, body);
     std::ranges::copy(to_bytes({static_cast<uint32_t>(kernel.size())}), &kernel[size_word]);
     return kernel;
 }
@@ -53,11 +49,11 @@ kernel_report boot_in_place(const boot_image& image, const bytes& kernel) {
 }
 
 kernel_report race(const bytes& stream, const bytes& kernel) {
-    const bytes sizes =
+    bytes job =
         to_bytes({static_cast<uint32_t>(stream.size()), static_cast<uint32_t>(kernel.size())});
-    return run_counting(command_line{"-kernel", target_file("bench/race.bin")} +
-                            load_at(JOB_ADDRESS, join(sizes, stream)),
-                        kernel);
+    append(job, stream);
+    return run_counting(
+        command_line{"-kernel", target_file("bench/race.bin")} + load_at(JOB_ADDRESS, job), kernel);
 }
 
 /// decode_lzma calls nothing, so it is the whole of the hot loop.

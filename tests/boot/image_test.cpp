@@ -118,7 +118,7 @@ std::string link_with(const std::string& library, const std::string& assembly) {
     run_program({"arm-none-eabi-as", "-o", object, source});
 
     bytes libraries = read_file(target_file("boot/libraries.txt"));
-    std::ranges::copy("--whole-archive\n" + archive.string() + "\n", std::back_inserter(libraries));
+    append(libraries, to_bytes("--whole-archive\n" + archive.string() + "\n"));
     write_file(boot / "libraries.txt", libraries);
     fs::copy(target_file("boot/image.ld"), boot);
     run_program({"arm-none-eabi-ar", "rc", archive, object});

@@ -369,7 +369,7 @@ TEST(halt, a_bad_payload_never_reaches_the_kernel) {
     };
     for (const auto& [stream, size_word, message] : cases) {
         bytes payload = stream;
-        std::ranges::copy(to_bytes({size_word}), std::back_inserter(payload));
+        append(payload, to_bytes({size_word}));
         const boot_image bad = link_payload(payload);
         machine board(processor_named("arm926"), bad, ram + 0x100000);
         board.set_reg(2, 0);

@@ -145,7 +145,7 @@ TEST(edk2, ram_disk_from_two_files) {
     SCOPED_TRACE(report.evidence);
 
     bytes both = first;
-    both.insert(both.end(), second.begin(), second.end());
+    append(both, second);
     expect_ram_disk(report, both);
 }
 

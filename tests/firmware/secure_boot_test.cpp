@@ -17,10 +17,6 @@ struct key_pair {
     }
 };
 
-void append(bytes& to, const bytes& more) {
-    to.insert(to.end(), more.begin(), more.end());
-}
-
 /// An authenticated write of the certificate to a variable, as the shell's dmpstore loads it.
 bytes enrolment(const key_pair& keys, const std::string& name, const bytes& vendor) {
     constexpr uint32_t attributes = 0x27;

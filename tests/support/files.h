@@ -9,6 +9,10 @@
 
 using bytes = std::vector<uint8_t>;
 
+inline void append(bytes& to, const bytes& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
 bytes read_file(const std::filesystem::path& path);
 
 /// A fresh file name in a folder of this process's own. The folder goes when the process ends,

@@ -90,7 +90,7 @@ TEST(xz_agreement, the_largest_chunks_and_far_matches_from_a_real_encoder) {
     bytes data;
     for (const bytes& part :
          {sample_data(1'000'000), noise(200'000), bytes(4'500'000), sample_data(1'000'000)}) {
-        data.insert(data.end(), part.begin(), part.end());
+        append(data, part);
     }
     EXPECT_EQ(decode_and_compare(pack_with_liblzma(data, {}), data.size()), XZ_STREAM_END);
 }

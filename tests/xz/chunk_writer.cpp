@@ -49,8 +49,8 @@ chunk_writer& chunk_writer::store(chunk_kind kind, const bytes& data) {
     }
     chunks_.push_back(kind);
     append_size(data.size());
-    chunks_.insert(chunks_.end(), data.begin(), data.end());
-    dictionary_.insert(dictionary_.end(), data.begin(), data.end());
+    append(chunks_, data);
+    append(dictionary_, data);
     return *this;
 }
 
@@ -81,7 +81,7 @@ chunk_writer& chunk_writer::end() {
         chunks_.push_back(
             static_cast<uint8_t>((properties_.pb * 5 + properties_.lp) * 9 + properties_.lc));
     }
-    chunks_.insert(chunks_.end(), data.begin(), data.end());
+    append(chunks_, data);
     return *this;
 }
 

@@ -69,7 +69,7 @@ xz_ret decode_and_compare(const bytes& input, size_t room, offsets lead) {
 
     bytes expected(lead.out, poison);
     if (result == XZ_STREAM_END) {
-        expected.insert(expected.end(), reference.output.begin(), reference.output.end());
+        append(expected, reference.output);
     }
     out.resize(buffer.out_pos);
     expect(out == expected, "the output differs");

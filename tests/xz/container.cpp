@@ -8,10 +8,6 @@
 
 namespace {
 
-void append(bytes& to, const bytes& more) {
-    to.insert(to.end(), more.begin(), more.end());
-}
-
 void append_word(bytes& to, size_t value) {
     for (int shift = 0; shift < 32; shift += 8) {
         to.push_back(static_cast<uint8_t>(value >> shift));

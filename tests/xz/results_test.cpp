@@ -145,7 +145,7 @@ TEST(xz_results, what_follows_the_footer_is_left_alone) {
     const bytes stream = make_stream({{stored_start(5).finish()}}).content;
     for (const bytes& trailer : {bytes{5, 0, 0, 0}, bytes(4), stream}) {
         bytes input = stream;
-        input.insert(input.end(), trailer.begin(), trailer.end());
+        append(input, trailer);
         EXPECT_EQ(decode_and_compare(input, ample_room), XZ_STREAM_END);
     }
 }
