@@ -44,6 +44,7 @@ struct time {
 struct file_info {
     static constexpr guid id = {
         0x09576e92, 0x6d3f, 0x11d2, {0x8e, 0x39, 0x00, 0xa0, 0xc9, 0x69, 0x72, 0x3b}};
+    static constexpr uint64_t directory = 0x10; // in `attribute`
 
     uint64_t size;
     uint64_t file_size;

@@ -68,6 +68,24 @@ TEST(edk2, a_missing_tree_returns_to_the_firmware_and_a_present_one_is_used) {
     EXPECT_EQ(report.text("model"), "from a file");
 }
 
+TEST(edk2, a_folder_is_an_unreadable_file) {
+    process emulator(qemu(edk2() + disk({{"orvex.efi", demo_image().content},
+                                         {"trees/board.dtb", tree_of_model("unused")}})));
+    // In a device path '/' ends the node, so the second name leads to the folder as well.
+    type_into_shell(emulator, {"orvex.efi dtb=trees", "echo %lasterror%",
+                               "orvex.efi initrd=" + first_disk_path + "/trees/board.dtb"});
+    const kernel_report report = await_kernel(emulator);
+    SCOPED_TRACE(report.evidence);
+    EXPECT_THAT(report.console, HasSubstr("EFI stub: ERROR: Failed to read file\r\n"
+                                          "EFI stub: ERROR: Failed to load device tree!\r\n"));
+    EXPECT_THAT(report.console, HasSubstr("\n0x80000001\r\n")) << "EFI_LOAD_ERROR";
+    EXPECT_THAT(report.console,
+                HasSubstr("EFI stub: ERROR: Failed to read file\r\n"
+                          "EFI stub: ERROR: Failed to load initrd: 0x80000001\r\n"));
+    expect_sound_handover(report, PSR_MODE_SVC);
+    EXPECT_THAT(report.all("RAM disk base, size and checksum"), testing::IsEmpty());
+}
+
 class either_mode : public testing::TestWithParam<uint32_t> {};
 
 TEST_P(either_mode, u_boot_starts_the_image_from_the_system_partition) {

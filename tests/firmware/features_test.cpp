@@ -137,10 +137,8 @@ TEST(edk2, ram_disk_from_two_files) {
     process emulator(qemu(
         edk2() +
         disk({{"orvex.efi", demo_image().content}, {"first", first}, {"more/second", second}})));
-    type_into_shell(
-        emulator,
-        {"orvex.efi initrd=first "
-         "initrd=PciRoot(0x0)/Pci(0x1,0x0)/HD(1,MBR,0xBE1AFDFA,0x3F,0xFBFC1)/\\more\\second"});
+    type_into_shell(emulator,
+                    {"orvex.efi initrd=first initrd=" + first_disk_path + "/\\more\\second"});
     const kernel_report report = await_kernel(emulator);
     SCOPED_TRACE(report.evidence);
 

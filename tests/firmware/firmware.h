@@ -20,6 +20,10 @@ command_line u_boot(uint32_t mode);
 /// A FAT disk that holds these files.
 command_line disk(const file_set& files);
 
+/// EDK II's device path of the volume on the first such disk.
+inline const std::string first_disk_path =
+    "PciRoot(0x0)/Pci(0x1,0x0)/HD(1,MBR,0xBE1AFDFA,0x3F,0xFBFC1)";
+
 /// The options that have EDK II start the demonstration image without a disk.
 command_line direct_boot(const std::string& load_options);
 

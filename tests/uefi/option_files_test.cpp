@@ -139,6 +139,16 @@ TEST_F(option_files, a_read_that_miscounts_fails) {
     expect_failure(u"dtb=long", status::load_error, "ERROR: Failed to read file");
 }
 
+TEST_F(option_files, a_folder_is_never_read) {
+    own.files[u"folder"] = {.bytes = "entries", .attribute = 0x10};
+    own.files[u"empty_read_only_folder"] = {.attribute = 0x11};
+    for (const char16_t* options : {u"dtb=a dtb=folder", u"dtb=a dtb=empty_read_only_folder"}) {
+        const size_t reads = machine.count(service::read);
+        expect_failure(options, status::load_error, "ERROR: Failed to read file");
+        EXPECT_EQ(machine.count(service::read), reads + 1);
+    }
+}
+
 TEST_F(option_files, sizes_beyond_32_bits_load_nothing) {
     for (const uint64_t claimed : {0x100000001UL, 0xffffffffUL, 0xfffff001UL, UINT64_MAX}) {
         own.files[u"huge"] = {"x", claimed};

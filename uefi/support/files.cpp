@@ -100,8 +100,15 @@ status input_file::open(efi::handle own_device, file_info_with_name& file) {
     result = file_->get_info(file_, &efi::file_info::id, &size, &file);
     if (failed(result)) {
         log_message(LOG_ERROR "Failed to get file info\n");
+        return result;
     }
-    return result;
+
+    // A folder opens like a file, but reading it yields its entries, and can crash the firmware.
+    if ((file.info.attribute & efi::file_info::directory) != 0) {
+        log_message(LOG_ERROR "Failed to read file\n");
+        return status::load_error;
+    }
+    return status::success;
 }
 
 status input_file::read(uint8_t* buffer, uint32_t size) {

@@ -26,7 +26,7 @@ public:
     ~input_file();
 
     /// Opens `file.name` and fills `file.info`. The name is a device path in text form, or else a
-    /// path on `own_device`.
+    /// path on `own_device`. A folder is refused.
     status open(efi::handle own_device, file_info_with_name& file);
 
     /// Reads exactly `size` bytes.

@@ -66,6 +66,7 @@ status get_info(efi::file_protocol* self, const efi::guid* type, uint32_t* size,
     const auto& opened = *static_cast<open_file*>(self);
     efi::file_info info = {};
     info.file_size = opened.content().claimed_size.value_or(opened.content().bytes.size());
+    info.attribute = opened.content().attribute;
     const std::string answer = bytes_of(info) + name_bytes(opened.name);
     require(*type == efi::file_info::id && *size >= answer.size(), "file information has room");
     memset(buffer, garbage, *size);

@@ -11,6 +11,7 @@ struct file {
     std::string bytes;
     std::optional<uint64_t> claimed_size = {};
     uint32_t read_surplus = 0; // What each read claims beyond the bytes that it delivered.
+    uint64_t attribute = 0x20; // "Archive". A folder has 0x10, and its entries for bytes.
 };
 
 /// Reads deliver less than was asked for whenever that is more than a few bytes.
