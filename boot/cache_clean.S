@@ -40,6 +40,7 @@ function clean_caches_armv3
         mov     pc, lr
 end_function clean_caches_armv3
 
+// The walk covers 8 sets, and an ARM946E-S has more: this holds for a write-through cache only.
 function clean_caches_armv4_mpu
         return_if_caches_not_on
         mov     r1, #7 << INDEX_SEGMENT_SHIFT

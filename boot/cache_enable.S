@@ -50,6 +50,7 @@ function enable_caches_armv3_mpu
         mov     pc, lr
 end_function enable_caches_armv3_mpu
 
+// The data cache is write-through, as the clean routine's walk reaches only some of its sets.
 function enable_caches_armv4_mpu
         mov     r0, #REGION_ALL_MEMORY
         mcr     DATA_REGION_7(r0)
@@ -57,12 +58,12 @@ function enable_caches_armv4_mpu
         mov     r0, #REGION_7_ONLY
         mcr     DATA_CACHEABLE(r0)
         mcr     INSTRUCTION_CACHEABLE(r0)
-        mcr     WRITE_BUFFERED(r0)
         mov     r0, #REGION_7_FULL_ACCESS
         mcr     INSTRUCTION_PERMISSIONS(r0)
         mcr     DATA_PERMISSIONS(r0)
 
         mov     r1, #0
+        mcr     WRITE_BUFFERED(r1)
         mcr     DRAIN_WRITE_BUFFER(r1)
         mcr     INVALIDATE_ICACHE(r1)
         mcr     INVALIDATE_DCACHE(r1)

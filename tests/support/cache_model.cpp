@@ -37,9 +37,12 @@ void cache_model::flush_all() {
     }
 }
 
-void cache_model::flush_index(uint32_t segment, uint32_t entry) {
+/// As an ARM946E-S with 8 KiB reads an index: the way in bits 31:30, the set as in an address.
+void cache_model::flush_index(uint32_t index) {
+    constexpr uint32_t ways = 4;
+    constexpr uint32_t way_size = 0x2000 / ways;
     for (const uint32_t line : std::set(dirty_)) {
-        if (line / line_size_ % 512 == entry * 8 + segment) {
+        if (line / way_size % ways == index >> 30 && line % way_size == line_of(index % way_size)) {
             flush_line(line);
         }
     }

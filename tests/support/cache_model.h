@@ -24,7 +24,7 @@ public:
 
     void flush_line(uint32_t address);
     void flush_all();
-    void flush_index(uint32_t segment, uint32_t entry);
+    void flush_index(uint32_t index);
     void flush_one_line();
     void drain() { buffered_.clear(); }
     void invalidate_code();

@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint32_t section_cached = 0x8;
 constexpr uint32_t section_execute_never = 0x10;
+constexpr uint32_t region_7 = 0x80;
 constexpr uint32_t flag_z = 1 << 30;
 
 } // namespace
@@ -37,6 +38,9 @@ coprocessor::coprocessor(const processor& cpu, std::function<uint32_t(uint32_t)>
     };
     if (!cpu.has_thumb_2 && cpu.family.control == armv7_mmu) {
         registers[sctlr] |= SCTLR_CP15BEN;
+    }
+    if (cpu.family.control == protection_unit) {
+        registers[write_buffered] = 0xff;
     }
 }
 
@@ -69,7 +73,7 @@ void coprocessor::write(cp15 name, uint32_t value) {
     case flush_by_address:
         return cache.flush_line(value);
     case flush_by_index:
-        return cache.flush_index(value >> 5 & 7, value >> 26);
+        return cache.flush_index(value);
     case invalidate_icache:
         return cache.invalidate_code();
     case invalidate_both_caches:
@@ -105,13 +109,14 @@ void coprocessor::check_ready_to_switch_on() {
     if (cpu_.family.control == protection_unit) {
         const std::map<cp15, uint32_t> all_memory_cached{
             {data_region_7, 0x3f},      {instruction_region_7, 0x3f},
-            {data_cacheable, 0x80},     {instruction_cacheable, 0x80},
-            {data_permissions, 0xc000}, {instruction_permissions, 0xc000},
-            {write_buffered, 0x80}};
+            {data_cacheable, region_7}, {instruction_cacheable, region_7},
+            {data_permissions, 0xc000}, {instruction_permissions, 0xc000}};
         for (const auto& [name, value] : all_memory_cached) {
             require(!cpu_.family.accepts.contains(name) || registers[name] == value,
                     "region 7 is not set up in register", static_cast<uint32_t>(name));
         }
+        require(cpu_.family.write_back || registers[write_buffered] == region_7,
+                "wrong write-buffer bits", registers[write_buffered]);
         return;
     }
     const bool is_armv7 = cpu_.family.control == armv7_mmu;
@@ -154,6 +159,10 @@ void coprocessor::store(uint32_t address) {
         cached_stores.insert(address);
         if (cpu_.family.write_back) {
             cache.write(address);
+        }
+        // Without its write-buffer bit a region is write-through: the line is cleaned at once.
+        if (cpu_.family.control == protection_unit && (registers[write_buffered] & region_7) == 0) {
+            cache.flush_line(address);
         }
     }
     if (cpu_.family.write_back && (control() & SCTLR_I) != 0) {
