@@ -39,7 +39,9 @@ function disable_caches_armv7
         mov     r12, lr
         bl      enable_cp15_barriers
         clear_in_sctlr (SCTLR_M | SCTLR_C)
-        mcr     INVALIDATE_TLBS(r0)
+        mrc     ID_MMFR0(r1)
+        tst     r1, #ID_MMFR0_VMSA
+        mcrne   INVALIDATE_TLBS(r0)
         mcr     INVALIDATE_PREDICTOR(r0)
         mcr     DATA_BARRIER(r0)
         mcr     INSTRUCTION_BARRIER(r0)

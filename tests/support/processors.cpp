@@ -18,8 +18,8 @@ const std::set<cp15> mpu_registers{sctlr, data_region_7, data_cacheable, write_b
 const std::set<cp15> mmu_basics{sctlr, ttbr0, dacr, invalidate_tlbs, invalidate_both_caches, drain};
 const std::set<cp15> armv7_basics =
     std::set{sctlr, ctr, id_pfr0, id_mmfr0, id_mmfr1, drain, instruction_barrier} |
-    std::set{invalidate_icache, invalidate_predictor, invalidate_tlbs};
-const std::set<cp15> armv7_tables{ttbr0, ttbcr, dacr};
+    std::set{invalidate_icache, invalidate_predictor};
+const std::set<cp15> armv7_tables{ttbr0, ttbcr, dacr, invalidate_tlbs};
 const std::set<cp15> hyp_registers = std::set{mpidr, id_pfr1, vpidr, vmpidr, icc_hsre, ich_hcr} |
                                      std::set{hsctlr, hcr, hdcr, hcptr, hstr, hvbar};
 
