@@ -54,9 +54,11 @@ void cache_model::flush_one_line() {
     }
 }
 
-void cache_model::invalidate_code() {
-    // What is still dirty can be fetched again at once, in its old form.
-    std::erase_if(stale_, [&](uint32_t line) { return !dirty_.contains(line); });
+void cache_model::invalidate_code(bool fetches_overtake_writes) {
+    // What has not reached memory can be fetched again at once, in its old form.
+    std::erase_if(stale_, [&](uint32_t line) {
+        return !dirty_.contains(line) && !(fetches_overtake_writes && buffered_.contains(line));
+    });
 }
 
 std::optional<uint32_t> cache_model::first_dirty_line() const {

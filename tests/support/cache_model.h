@@ -27,7 +27,9 @@ public:
     void flush_index(uint32_t index);
     void flush_one_line();
     void drain() { buffered_.clear(); }
-    void invalidate_code();
+
+    /// Before the CPUID scheme, a fetch that misses waits for the write buffer.
+    void invalidate_code(bool fetches_overtake_writes);
 
     std::optional<uint32_t> first_dirty_line() const;
     bool is_in_memory(uint32_t address) const;

@@ -51,6 +51,10 @@ void coprocessor::check_accepted(cp15 name) const {
     require(in_hyp || name < vpidr, "a HYP register outside HYP mode", code);
 }
 
+bool coprocessor::has_cpuid_scheme() const {
+    return cpu_.family.accepts.contains(id_mmfr0);
+}
+
 uint32_t coprocessor::read(cp15 name) {
     check_accepted(name);
     if (name == test_and_flush) {
@@ -62,12 +66,13 @@ uint32_t coprocessor::read(cp15 name) {
 
 void coprocessor::write(cp15 name, uint32_t value) {
     check_accepted(name);
+    if (has_cpuid_scheme() && (name == sctlr || name == hsctlr || name == invalidate_icache)) {
+        pending_.insert(name);
+    }
     switch (name) {
     case drain:
     case instruction_barrier:
-        require(!cpu_.has_thumb_2 || (control() & SCTLR_CP15BEN) != 0,
-                "a CP15 barrier that is switched off", control());
-        return name == drain ? cache.drain() : void();
+        return run_barrier(name);
     case flush_dcache:
         return cache.flush_all();
     case flush_by_address:
@@ -75,9 +80,10 @@ void coprocessor::write(cp15 name, uint32_t value) {
     case flush_by_index:
         return cache.flush_index(value);
     case invalidate_icache:
-        return cache.invalidate_code();
+        icache_is_invalidating_ = true;
+        return cache.invalidate_code(has_cpuid_scheme());
     case invalidate_both_caches:
-        cache.invalidate_code();
+        cache.invalidate_code(has_cpuid_scheme());
         [[fallthrough]];
     case invalidate_dcache:
         return check_nothing_dirty();
@@ -91,6 +97,26 @@ void coprocessor::write(cp15 name, uint32_t value) {
         registers[name] =
             (value & ~read_only_bits[name]) | (registers[name] & read_only_bits[name]);
     }
+}
+
+void coprocessor::run_barrier(cp15 name) {
+    require(!cpu_.has_thumb_2 || (control() & SCTLR_CP15BEN) != 0,
+            "a CP15 barrier that is switched off", control());
+    if (name == instruction_barrier) {
+        return synchronise();
+    }
+    cache.drain();
+    icache_is_invalidating_ = false;
+}
+
+void coprocessor::synchronise() {
+    std::erase_if(pending_,
+                  [&](cp15 name) { return name != invalidate_icache || !icache_is_invalidating_; });
+}
+
+void coprocessor::check_nothing_pending() const {
+    require(pending_.empty(), "new code runs while a CP15 operation awaits its barrier",
+            pending_.empty() ? 0 : static_cast<uint32_t>(*pending_.begin()));
 }
 
 void coprocessor::set_control(uint32_t value) {

@@ -23,6 +23,11 @@ public:
     void store(uint32_t address);
     void fetch(uint32_t address);
 
+    /// An instruction barrier, or an exception's entry or return.
+    void synchronise();
+    /// Throws while new code could still run without the effect of an earlier operation.
+    void check_nothing_pending() const;
+
     /// HSCTLR in HYP mode, else SCTLR.
     uint32_t& control() { return registers[in_hyp ? cp15::hsctlr : cp15::sctlr]; }
 
@@ -36,6 +41,8 @@ public:
 
 private:
     void check_accepted(cp15 name) const;
+    bool has_cpuid_scheme() const;
+    void run_barrier(cp15 name);
     void set_control(uint32_t value);
     void check_ready_to_switch_on();
     void check_nothing_dirty() const;
@@ -46,4 +53,6 @@ private:
     const processor& cpu_;
     std::function<uint32_t(uint32_t)> read_memory_;
     bool tlbs_hold_junk_ = true;
+    std::set<cp15> pending_;              ///< Not certain until the next synchronise().
+    bool icache_is_invalidating_ = false; ///< Until the next data barrier.
 };

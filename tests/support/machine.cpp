@@ -193,6 +193,9 @@ void machine::step() {
     if (pc_ != return_address) {
         cp.fetch(pc_);
     }
+    if (written.contains(pc_)) { // The kernel's first instruction, or the moved copy's.
+        cp.check_nothing_pending();
+    }
     watch_contracts();
 
     const uint32_t instruction = word(pc_);
@@ -270,8 +273,12 @@ bool machine::emulate(uint32_t instruction) {
     } else if (cp.in_hyp && instruction == 0xe160006e) { // ERET
         next_pc_ = elr_hyp_;
         set_mode(saved_status_.at(PSR_MODE_HYP));
+        cp.synchronise();
     } else if (cpu_.family.accepts.contains(cp15::hvbar) && instruction == 0xe1400070) { // HVC #0
         enter_hyp_mode();
+        cp.synchronise();
+    } else if (cpu_.has_thumb_2 && instruction == 0xf57ff06f) { // ISB
+        cp.synchronise();
     } else {
         return false;
     }
