@@ -97,6 +97,7 @@ TEST_P(every_processor, unpacks_with_caches_on_and_leaves_them_clean) {
         EXPECT_EQ(board.mode_and_masks(), svc_masked);
         EXPECT_EQ(board.cp.control(), while_on & ~cpu.family.disabled_bits);
         EXPECT_EQ(board.cp.control_while_cached, while_on);
+        EXPECT_FALSE(cpu.family.accepts.contains(invalidate_tlbs) && board.cp.tlbs_hold_entries);
         EXPECT_EQ(board.cp.cached_stores.contains(destination),
                   cpu.family.control != memory_control::unknown);
     }

@@ -88,7 +88,7 @@ void coprocessor::write(cp15 name, uint32_t value) {
     case invalidate_dcache:
         return check_nothing_dirty();
     case invalidate_tlbs:
-        tlbs_hold_junk_ = false;
+        tlbs_hold_entries = false;
         return;
     default:
         if (name == (in_hyp ? hsctlr : sctlr)) {
@@ -146,7 +146,7 @@ void coprocessor::check_ready_to_switch_on() {
         return;
     }
     const bool is_armv7 = cpu_.family.control == armv7_mmu;
-    require(!tlbs_hold_junk_, "the MMU goes on with old TLB entries", 0);
+    require(!tlbs_hold_entries, "the MMU goes on with old TLB entries", 0);
     require(registers[ttbr0] % 0x4000 == 0, "TTBR0 is not a plain table", registers[ttbr0]);
     require(registers[dacr] == (is_armv7 ? 0xfffffffd : 0xffffffff), "wrong DACR", registers[dacr]);
     require(!is_armv7 || registers[ttbcr] == 0x20, "wrong TTBCR", registers[ttbcr]);
@@ -163,6 +163,7 @@ bool coprocessor::is_translating() {
 }
 
 uint32_t coprocessor::section_of(uint32_t address) {
+    tlbs_hold_entries = true;
     const uint32_t section = read_memory_(registers[ttbr0] + (address >> 20) * 4);
     require((section & 0xfff00c03) == ((address & 0xfff00000) | 0xc02),
             "not mapped to itself with full access", address);

@@ -35,6 +35,7 @@ public:
     std::map<cp15, uint32_t> read_only_bits;
     std::set<uint32_t> cached_stores; ///< By address, since the caches went on.
     uint32_t control_while_cached = 0;
+    bool tlbs_hold_entries = true;
     bool in_hyp = false;
     bool on_firmware_mapping = false; ///< Then all is mapped, cached and executable.
     cache_model cache;
@@ -52,7 +53,6 @@ private:
 
     const processor& cpu_;
     std::function<uint32_t(uint32_t)> read_memory_;
-    bool tlbs_hold_junk_ = true;
     std::set<cp15> pending_;              ///< Not certain until the next synchronise().
     bool icache_is_invalidating_ = false; ///< Until the next data barrier.
 };
