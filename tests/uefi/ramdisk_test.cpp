@@ -88,6 +88,15 @@ TEST_F(ramdisk, an_offer_without_pages_falls_back_to_files_or_fails) {
     EXPECT_EQ(published(), "one");
 }
 
+TEST_F(ramdisk, a_lack_of_memory_does_not_swap_a_measured_one_for_files) {
+    const fake::ramdisk_loader loader("offered");
+    machine.fail(service::allocate_pages, status::out_of_resources, 1);
+    EXPECT_EQ(load(), status::out_of_resources);
+    EXPECT_EQ(published(), "none");
+    EXPECT_EQ(machine.count(service::read), 0);
+    EXPECT_EQ(machine.take_console(), line("ERROR: Failed to load initrd: 0x80000009"));
+}
+
 TEST_F(ramdisk, other_failures_do_not_fall_back) {
     const fake::ramdisk_loader loader("offered");
     const std::tuple<service, size_t, status> cases[] = {
