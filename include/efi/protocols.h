@@ -31,6 +31,8 @@ struct device_path_from_text_protocol {
     unused_service convert_text_to_device_node;
     device_path* (*convert_text_to_device_path)(const char16_t* text);
 };
+static_assert(on_target(offsetof(device_path_from_text_protocol, convert_text_to_device_path) ==
+                        4));
 
 struct time {
     uint16_t year;
@@ -66,6 +68,9 @@ struct file_protocol {
     unused_service write, get_position, set_position;
     status (*get_info)(file_protocol*, const guid* type, uintn* size, void* buffer);
 };
+static_assert(on_target(offsetof(file_protocol, open) == 8));
+static_assert(on_target(offsetof(file_protocol, close) == 12));
+static_assert(on_target(offsetof(file_protocol, read) == 20));
 static_assert(on_target(offsetof(file_protocol, get_info) == 36));
 
 struct file_system_protocol {
@@ -75,6 +80,7 @@ struct file_system_protocol {
     uint64_t revision;
     status (*open_volume)(file_system_protocol*, file_protocol** root);
 };
+static_assert(on_target(offsetof(file_system_protocol, open_volume) == 8));
 
 struct load_file2_protocol {
     static constexpr guid id = {
@@ -127,6 +133,9 @@ struct graphics_output_protocol {
     unused_service blt;
     graphics_mode* mode;
 };
+static_assert(on_target(offsetof(graphics_output_protocol, query_mode) == 0));
+static_assert(on_target(offsetof(graphics_output_protocol, set_mode) == 4));
+static_assert(on_target(offsetof(graphics_output_protocol, mode) == 12));
 
 /// Marks the handles of the active console output.
 struct console_out_device {
@@ -145,6 +154,7 @@ struct rng_protocol {
     unused_service get_info;
     status (*get_rng)(rng_protocol*, const guid* algorithm, uintn size, uint8_t* buffer);
 };
+static_assert(on_target(offsetof(rng_protocol, get_rng) == 4));
 
 enum class pci_width : uint32_t {
     uint16 = 1,
@@ -162,6 +172,7 @@ struct pci_io_protocol {
                            uintn* function);
 };
 static_assert(on_target(offsetof(pci_io_protocol, read_config) == 24));
+static_assert(on_target(offsetof(pci_io_protocol, write_config) == 28));
 static_assert(on_target(offsetof(pci_io_protocol, get_location) == 56));
 
 struct memory_attribute_protocol {
@@ -172,5 +183,8 @@ struct memory_attribute_protocol {
     status (*set)(memory_attribute_protocol*, physical_address, uint64_t size, uint64_t bits);
     status (*clear)(memory_attribute_protocol*, physical_address, uint64_t size, uint64_t bits);
 };
+static_assert(on_target(offsetof(memory_attribute_protocol, get) == 0));
+static_assert(on_target(offsetof(memory_attribute_protocol, set) == 4));
+static_assert(on_target(offsetof(memory_attribute_protocol, clear) == 8));
 
 } // namespace efi

@@ -62,8 +62,21 @@ struct boot_services {
     status (*locate_protocol)(const guid* protocol, void* registration, void** interface);
 };
 static_assert(on_target(offsetof(boot_services, allocate_pages) == 32));
+static_assert(on_target(offsetof(boot_services, free_pages) == 36));
+static_assert(on_target(offsetof(boot_services, get_memory_map) == 40));
+static_assert(on_target(offsetof(boot_services, allocate_pool) == 44));
+static_assert(on_target(offsetof(boot_services, free_pool) == 48));
+static_assert(on_target(offsetof(boot_services, create_event) == 52));
+static_assert(on_target(offsetof(boot_services, set_timer) == 56));
+static_assert(on_target(offsetof(boot_services, wait_for_event) == 60));
+static_assert(on_target(offsetof(boot_services, close_event) == 68));
 static_assert(on_target(offsetof(boot_services, handle_protocol) == 88));
+static_assert(on_target(offsetof(boot_services, locate_handle) == 100));
+static_assert(on_target(offsetof(boot_services, locate_device_path) == 104));
+static_assert(on_target(offsetof(boot_services, install_configuration_table) == 108));
 static_assert(on_target(offsetof(boot_services, exit_boot_services) == 128));
+static_assert(on_target(offsetof(boot_services, stall) == 136));
+static_assert(on_target(offsetof(boot_services, disconnect_controller) == 148));
 static_assert(on_target(offsetof(boot_services, locate_protocol) == 172));
 
 inline constexpr guid global_variable = {
@@ -83,6 +96,7 @@ struct runtime_services {
                            uintn size, const void* data);
 };
 static_assert(on_target(offsetof(runtime_services, set_virtual_address_map) == 40));
+static_assert(on_target(offsetof(runtime_services, get_variable) == 48));
 static_assert(on_target(offsetof(runtime_services, set_variable) == 56));
 
 struct input_key {
@@ -95,11 +109,14 @@ struct text_input_protocol {
     status (*read_key_stroke)(text_input_protocol*, input_key* key);
     event wait_for_key;
 };
+static_assert(on_target(offsetof(text_input_protocol, read_key_stroke) == 4));
+static_assert(on_target(offsetof(text_input_protocol, wait_for_key) == 8));
 
 struct text_output_protocol {
     unused_service reset;
     status (*output_string)(text_output_protocol*, const char16_t* text);
 };
+static_assert(on_target(offsetof(text_output_protocol, output_string) == 4));
 
 struct configuration_table {
     guid id;

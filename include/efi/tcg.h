@@ -81,6 +81,8 @@ struct measurement_protocol {
     status (*hash_log_extend_event)(measurement_protocol*, uint64_t flags, physical_address data,
                                     uint64_t size, const tagged_event*);
 };
+static_assert(on_target(offsetof(measurement_protocol, get_event_log) == 4));
+static_assert(on_target(offsetof(measurement_protocol, hash_log_extend_event) == 8));
 
 struct tcg2_protocol : measurement_protocol {
     static constexpr guid id = {
@@ -93,5 +95,6 @@ struct cc_measurement_protocol : measurement_protocol {
 
     status (*map_pcr_to_mr_index)(cc_measurement_protocol*, uint32_t pcr_index, uint32_t* index);
 };
+static_assert(on_target(sizeof(cc_measurement_protocol) == 16));
 
 } // namespace efi

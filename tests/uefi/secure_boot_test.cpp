@@ -9,9 +9,7 @@ fake::variable global(const char16_t* name, char value) {
 }
 
 fake::variable owner_state(char value, uint32_t attributes) {
-    constexpr efi::guid vendor = {
-        0x605dab50, 0xe046, 0x4300, {0xab, 0xb6, 0x3d, 0xd8, 0x10, 0xdd, 0x8b, 0x23}};
-    return {u"MokSBStateRT", vendor, {value}, attributes};
+    return {u"MokSBStateRT", machine_owner_variable, {value}, attributes};
 }
 
 TEST(secure_boot, follows_three_variables) {

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr efi::guid machine_owner_variable = {
-    0x605dab50, 0xe046, 0x4300, {0xab, 0xb6, 0x3d, 0xd8, 0x10, 0xdd, 0x8b, 0x23}};
-
 status get_byte_variable(const char16_t* name, const efi::guid& vendor, uint8_t& value,
                          uint32_t* attributes = nullptr) {
     uint32_t size = sizeof value;
