@@ -39,6 +39,9 @@ def read_kernel(name, bss_size):
         kernel = file.read(LARGEST_KERNEL + 1)
     if not kernel:
         raise BuildError(f"the kernel {name} is empty")
+    if kernel.startswith(b"\x7fELF"):
+        raise BuildError(f"the kernel {name} is an ELF file; make a raw binary of it with "
+                         "arm-none-eabi-objcopy -O binary")
     if len(kernel) + bss_size > LARGEST_KERNEL:
         raise BuildError(f"the kernel {name} with its BSS exceeds {LARGEST_KERNEL:#x} bytes, "
                          "all that is reserved for it under UEFI")
@@ -61,10 +64,13 @@ def compress(kernel):
 
 def replace_file(path, content):
     """Leaves either the old file or the whole new one."""
-    with tempfile.TemporaryDirectory(dir=path.parent) as folder:
-        draft = Path(folder, path.name)
-        draft.write_bytes(content)
-        draft.replace(path)
+    try:
+        with tempfile.TemporaryDirectory(dir=path.parent) as folder:
+            draft = Path(folder, path.name)
+            draft.write_bytes(content)
+            draft.replace(path)
+    except OSError as error:
+        raise BuildError(f"{path}: {error.strerror}") from error
 
 
 def pack(args):

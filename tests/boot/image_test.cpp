@@ -92,6 +92,7 @@ TEST(packer, bad_input_gets_one_line_and_leaves_the_old_image) {
         {"", "0", "no kernel given"},
         {kernel + "-missing", "0", "No such file"},
         {write_temporary("empty", {}), "0", "is empty"},
+        {target_file("demo/demo_kernel"), "0", "is an ELF file.*objcopy -O binary"},
         {kernel, "12k", "not a decimal or 0x number"},
         {kernel, "-1", "not a decimal or 0x number"},
         {kernel, "0x1ffa001", "exceeds 0x1ffb000 bytes"},
@@ -106,6 +107,14 @@ TEST(packer, bad_input_gets_one_line_and_leaves_the_old_image) {
         EXPECT_EQ(read_file(image), to_bytes("old"));
     }
     EXPECT_NO_THROW(pack_kernel(bytes(0x1000), 0x1ffa000));
+}
+
+TEST(packer, names_the_image_that_it_cannot_write) {
+    // Not even root can make a file in /proc.
+    process packer(pack_command() + command_line{"--kernel", write_temporary("kernel", bytes(16)),
+                                                 "--image", "/proc/orvex.img"});
+    EXPECT_EQ(packer.wait_for_exit(), 1);
+    EXPECT_THAT(packer.output(), testing::MatchesRegex("error: /proc/orvex.img: [^\n]*\n"));
 }
 
 /// Links the image with one more object, which the script takes for part of `library`.
