@@ -3,22 +3,29 @@
 set(LIBFDT_TARBALL "" CACHE FILEPATH "The device-tree-compiler 1.7.2 tarball; else fetched")
 set(libfdt_sha256 92d8ca769805ae1f176204230438fe52808f4e1c7944053c9eec0e649b237539)
 
-set(tarball ${LIBFDT_TARBALL})
-if(NOT tarball)
+set(libfdt_tarball ${LIBFDT_TARBALL})
+if(NOT libfdt_tarball)
     cmake_path(SET downloads NORMALIZE ${PROJECT_BINARY_DIR}/../downloads)
-    set(tarball ${downloads}/device-tree-compiler_1.7.2.orig.tar.xz)
-    if(NOT EXISTS ${tarball})
+    set(libfdt_tarball ${downloads}/device-tree-compiler_1.7.2.orig.tar.xz)
+    if(EXISTS ${libfdt_tarball})
+        file(SHA256 ${libfdt_tarball} sha256)
+        if(NOT sha256 STREQUAL libfdt_sha256)
+            file(REMOVE ${libfdt_tarball}) # What a broken download has left.
+        endif()
+    endif()
+    if(NOT EXISTS ${libfdt_tarball})
         message(STATUS "Fetching libfdt")
         execute_process(COMMAND_ERROR_IS_FATAL ANY COMMAND ${PROJECT_SOURCE_DIR}/tools/apt_fetch.sh
             source trixie device-tree-compiler ${downloads})
     endif()
 endif()
 
-file(SHA256 ${tarball} sha256)
+file(SHA256 ${libfdt_tarball} sha256)
 if(NOT sha256 STREQUAL libfdt_sha256)
-    message(FATAL_ERROR "${tarball} has SHA-256 ${sha256}, not ${libfdt_sha256}")
+    message(FATAL_ERROR "${libfdt_tarball} has SHA-256 ${sha256}, not ${libfdt_sha256}")
 endif()
-file(ARCHIVE_EXTRACT INPUT ${tarball} DESTINATION ${PROJECT_BINARY_DIR}/libfdt PATTERNS */libfdt)
+file(ARCHIVE_EXTRACT INPUT ${libfdt_tarball} DESTINATION ${PROJECT_BINARY_DIR}/libfdt
+    PATTERNS */libfdt)
 set(libfdt ${PROJECT_BINARY_DIR}/libfdt/dtc-1.7.2/libfdt)
 
 # Both roads read trees; only the UEFI road writes them.
