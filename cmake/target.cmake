@@ -7,7 +7,7 @@ add_compile_options(
     -mfloat-abi=soft -mgeneral-regs-only -mno-unaligned-access
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
     "$<$<COMPILE_LANGUAGE:ASM>:-Wa,--fatal-warnings>"
-    "$<$<COMPILE_LANGUAGE:C,CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/include/pc_relative.h>"
+    "$<$<COMPILE_LANGUAGE:C,CXX>:--include=${PROJECT_SOURCE_DIR}/include/pc_relative.h>"
     "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti;-fno-threadsafe-statics>")
 add_link_options(-nostdlib -fno-short-enums -Wl,--gc-sections,--fatal-warnings)
 
