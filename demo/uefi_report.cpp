@@ -1,5 +1,8 @@
 // What the UEFI stub left for the kernel. Records are shown as plain words, so that the tests check
 // their layout and do not just share it.
+//
+// This reads with the MMU off, which holds only in an emulator. On hardware all but the tree may
+// still be in the data cache: read it through a cacheable mapping, or clean it first.
 #include "demo/console.h"
 #include "demo/kernel.h"
 #include "demo/runtime_call.h"
